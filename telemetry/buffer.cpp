@@ -1,0 +1,61 @@
+// Growable bytes for a file's contents: small ones in place, larger ones on pages of their own.
+#include "buffer.h"
+
+#include <cstdint>
+#include <cstring>
+#include <utility>
+
+namespace telemetry {
+
+Buffer::Buffer(Buffer&& other) noexcept
+    : mapped_(std::exchange(other.mapped_, nullptr)),
+      size_(std::exchange(other.size_, 0)),
+      capacity_(std::exchange(other.capacity_, kInlineCapacity)) {
+  if (mapped_ == nullptr) std::memcpy(inline_.data(), other.inline_.data(), size_);
+}
+
+Buffer& Buffer::operator=(Buffer&& other) noexcept {
+  if (this != &other) {
+    release();
+    mapped_ = std::exchange(other.mapped_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    capacity_ = std::exchange(other.capacity_, kInlineCapacity);
+    if (mapped_ == nullptr) std::memcpy(inline_.data(), other.inline_.data(), size_);
+  }
+  return *this;
+}
+
+Buffer::~Buffer() { release(); }
+
+void Buffer::release() {
+  if (mapped_ != nullptr) sys::unmap(mapped_, capacity_);
+  mapped_ = nullptr;
+  size_ = 0;
+  capacity_ = kInlineCapacity;
+}
+
+sys::Result<void> Buffer::reserve(size_t capacity) {
+  if (capacity <= capacity_) return {};
+  if (capacity > SIZE_MAX / 2) return Unexpected{sys::Error{sys::kNoMemory}};
+  const size_t rounded = (capacity + sys::kPageSize - 1) / sys::kPageSize * sys::kPageSize;
+  if (mapped_ != nullptr) {
+    const auto moved = sys::remap(mapped_, capacity_, rounded);
+    if (!moved) return Unexpected{moved.error()};
+    mapped_ = *moved;
+  } else {
+    const auto fresh = sys::map(rounded);
+    if (!fresh) return Unexpected{fresh.error()};
+    mapped_ = *fresh;
+    std::memcpy(mapped_, inline_.data(), size_);
+  }
+  capacity_ = rounded;
+  return {};
+}
+
+sys::Result<void> Buffer::grow() {
+  constexpr size_t kFirstMapping = size_t{64} * 1024;
+  if (capacity_ < kFirstMapping) return reserve(kFirstMapping);
+  return reserve(capacity_ > SIZE_MAX / 2 ? SIZE_MAX : capacity_ * 2);
+}
+
+}  // namespace telemetry

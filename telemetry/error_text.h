@@ -1,0 +1,38 @@
+// Texts for the user: a fixed-capacity text builder and the description of each error number.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+namespace telemetry {
+
+// Text built in place, without allocating; what does not fit is cut off.
+class Text {
+ public:
+  static constexpr size_t kCapacity = 4096;
+
+  [[nodiscard]] std::string_view view() const;
+  Text& operator<<(std::string_view s);
+  Text& operator<<(uint64_t number);  // in decimal
+  Text& hex(uint64_t number);         // as 0x and lower-case hexadecimal digits
+
+ private:
+  std::array<char, kCapacity> data_{};
+  size_t size_ = 0;
+};
+
+// An errno value, to be shown as its description.
+struct ErrorNumber {
+  int number;
+};
+
+// The fixed description of `number` ("no such file or directory" for 2), or "" when the number has
+// none.
+std::string_view error_description(int number);
+
+// Appends the description of `error`, or "errno N" when it has none.
+Text& operator<<(Text& out, ErrorNumber error);
+
+}  // namespace telemetry

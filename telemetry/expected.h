@@ -1,0 +1,97 @@
+// A value or the error that kept it from being had: how every fallible call in the command returns.
+//
+// The shape of std::expected, which the C++ library of this toolchain offers to g++ only; clang,
+// which the fuzzer and the static checks need, cannot use it yet.
+#pragma once
+
+#include <new>
+#include <utility>
+
+namespace telemetry {
+
+// The error to return in place of a value.
+template <class E>
+struct Unexpected {
+  E error;
+};
+template <class E>
+Unexpected(E) -> Unexpected<E>;
+
+template <class T, class E>
+class [[nodiscard]] Expected {
+ public:
+  Expected(T value) : has_value_(true) { new (&value_) T(std::move(value)); }  // NOLINT(google-explicit-constructor)
+  Expected(Unexpected<E> failed) : has_value_(false) {                         // NOLINT(google-explicit-constructor)
+    new (&error_) E(std::move(failed.error));
+  }
+  Expected(const Expected& other) : has_value_(other.has_value_) {
+    if (has_value_) {
+      new (&value_) T(other.value_);
+    } else {
+      new (&error_) E(other.error_);
+    }
+  }
+  Expected(Expected&& other) noexcept : has_value_(other.has_value_) {
+    if (has_value_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) E(std::move(other.error_));
+    }
+  }
+  Expected& operator=(Expected other) noexcept {
+    destroy();
+    has_value_ = other.has_value_;
+    if (has_value_) {
+      new (&value_) T(std::move(other.value_));
+    } else {
+      new (&error_) E(std::move(other.error_));
+    }
+    return *this;
+  }
+  ~Expected() { destroy(); }
+
+  [[nodiscard]] bool has_value() const { return has_value_; }
+  explicit operator bool() const { return has_value_; }
+
+  // The value; only when has_value().
+  T& operator*() { return value_; }
+  const T& operator*() const { return value_; }
+  T* operator->() { return &value_; }
+  const T* operator->() const { return &value_; }
+
+  // The error; only when !has_value().
+  [[nodiscard]] const E& error() const { return error_; }
+
+ private:
+  void destroy() {
+    if (has_value_) {
+      value_.~T();
+    } else {
+      error_.~E();
+    }
+  }
+
+  union {
+    T value_;
+    E error_;
+  };
+  bool has_value_;
+};
+
+template <class E>
+class [[nodiscard]] Expected<void, E> {
+ public:
+  Expected() = default;
+  Expected(Unexpected<E> failed)
+      : error_(std::move(failed.error)), has_value_(false) {}  // NOLINT(google-explicit-constructor)
+
+  [[nodiscard]] bool has_value() const { return has_value_; }
+  explicit operator bool() const { return has_value_; }
+  [[nodiscard]] const E& error() const { return error_; }
+
+ private:
+  E error_{};
+  bool has_value_ = true;
+};
+
+}  // namespace telemetry

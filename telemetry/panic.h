@@ -1,0 +1,15 @@
+// The abnormal end: a failure's text and the call stack on standard error, then exit status 2.
+#pragma once
+
+#include <string_view>
+
+namespace telemetry {
+
+inline constexpr int kPanicStatus = 2;
+
+// Writes "panic: ", `text`, a line feed, a blank line and one line per caller on the stack, then
+// ends the process with kPanicStatus. Allocates nothing and opens nothing, so it cannot fail on the
+// way; if standard error cannot take the text the status is still kPanicStatus.
+[[noreturn]] void panic(std::string_view text);
+
+}  // namespace telemetry

@@ -1,0 +1,80 @@
+// The command's only door to the kernel: files, output, memory, the call stack and the exit.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include "expected.h"
+
+namespace sys {
+
+// An error number as errno.h defines it; positive, never zero.
+struct Error {
+  int number;
+};
+
+template <class T>
+using Result = telemetry::Expected<T, Error>;
+
+// Error numbers the command acts upon.
+inline constexpr int kIoError = 5;      // EIO
+inline constexpr int kBadFile = 9;      // EBADF
+inline constexpr int kWouldBlock = 11;  // EAGAIN, also EWOULDBLOCK on Linux
+inline constexpr int kInterrupted = 4;  // EINTR
+inline constexpr int kNoMemory = 12;    // ENOMEM
+
+inline constexpr int kStdout = 1;
+inline constexpr int kStderr = 2;
+
+// Each call below is one system call, made once: repeating an interrupted one is the caller's call,
+// with this helper.
+template <class Call>
+auto until_not_interrupted(Call call) {
+  for (;;) {
+    auto result = call();
+    if (result || result.error().number != kInterrupted) return result;
+  }
+}
+
+// Opens `path` for reading only; returns the descriptor.
+Result<int> open_read(const char* path);
+
+// Reads at most `size` bytes; returns how many arrived, 0 at end of file.
+Result<size_t> read(int fd, char* data, size_t size);
+
+// Returns the size of the regular file behind `fd`, or 0 when the file does not report one
+// (pipes, devices, files under /proc).
+Result<size_t> file_size(int fd);
+
+// Releases `fd`. Linux releases the descriptor even when it reports an error, and nothing was
+// written through it, so there is nothing left to act upon.
+void close(int fd);
+
+// Writes at most `size` bytes; returns how many the system took.
+Result<size_t> write(int fd, const char* data, size_t size);
+
+// Waits, without a time limit, until `fd` can take more output or has failed for good. A descriptor
+// that is not open is the error kBadFile, so that nobody waits on it again.
+Result<void> wait_writable(int fd);
+
+// Fresh zeroed pages, readable and writable. `size` is a multiple of page_size.
+Result<char*> map(size_t size);
+
+// Grows a mapping from map(), moving it when it must; the contents come along without a copy.
+Result<char*> remap(char* data, size_t old_size, size_t new_size);
+
+// Returns pages from map() or remap() to the system.
+void unmap(char* data, size_t size);
+
+inline constexpr size_t kPageSize = 4096;
+
+// Fills `out` with the return addresses of the calling function's callers, innermost first, and
+// returns how many it found. Reads only the stack; allocates nothing.
+size_t return_addresses(uintptr_t* out, size_t capacity);
+
+// The address at which the executable was loaded, to make code addresses position independent.
+uintptr_t image_base();
+
+// Ends the process at once with `status`.
+[[noreturn]] void exit(int status);
+
+}  // namespace sys

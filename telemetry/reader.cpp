@@ -1,0 +1,69 @@
+// The machine-identity reader: which file is read, how, and what a failed read reports.
+#include "reader.h"
+
+#include <utility>
+
+#include "platform.h"
+#include "trim.h"
+
+namespace telemetry {
+namespace {
+
+sys::Result<Buffer> read_to_end(int fd) {
+  Buffer contents;
+  // The size is a hint that spares growing a large file step by step, and one byte more lets the
+  // read that finds the end need no more room. A file that reports no size, or whose size cannot
+  // be had, is read all the same.
+  if (const auto size = sys::file_size(fd); size && *size > 0) {
+    if (auto room = contents.reserve(*size + 1); !room) return Unexpected{room.error()};
+  }
+  for (;;) {
+    if (contents.spare().empty()) {
+      if (auto room = contents.grow(); !room) return Unexpected{room.error()};
+    }
+    const std::span<char> spare = contents.spare();
+    const auto got = sys::until_not_interrupted([&] { return sys::read(fd, spare.data(), spare.size()); });
+    if (!got) return Unexpected{got.error()};
+    if (*got == 0) return contents;
+    contents.commit(*got);
+  }
+}
+
+}  // namespace
+
+Text& operator<<(Text& out, const FileError& error) {
+  return out << (error.op == FileOp::open ? "open " : "read ") << std::string_view(error.path) << ": "
+             << ErrorNumber{error.number};
+}
+
+Text& operator<<(Text& out, const Failure& failure) { return out << "machineid: " << failure.cause; }
+
+MachineId::MachineId(Buffer contents, size_t begin, size_t size)
+    : contents_(std::move(contents)), begin_(begin), size_(size) {}
+
+std::string_view MachineId::line() {
+  contents_.data()[begin_ + size_] = '\n';
+  return {contents_.data() + begin_, size_ + 1};
+}
+
+Expected<Buffer, FileError> read_file(const char* path) {
+  const auto fd = sys::until_not_interrupted([&] { return sys::open_read(path); });
+  if (!fd) return Unexpected{FileError{FileOp::open, path, fd.error().number}};
+  auto contents = read_to_end(*fd);
+  sys::close(*fd);
+  if (!contents) return Unexpected{FileError{FileOp::read, path, contents.error().number}};
+  return std::move(*contents);
+}
+
+Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fallback) {
+  auto contents = read_file(primary);
+  if (!contents) contents = read_file(fallback);
+  if (!contents) return Unexpected{Failure{contents.error()}};
+  const std::string_view whole(contents->data(), contents->size());
+  const std::string_view trimmed = trim_white_space(whole);
+  return MachineId(std::move(*contents), static_cast<size_t>(trimmed.data() - whole.data()), trimmed.size());
+}
+
+Expected<MachineId, Failure> get_machine_id() { return read_machine_id(kPrimaryPath, kFallbackPath); }
+
+}  // namespace telemetry

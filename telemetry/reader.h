@@ -1,0 +1,63 @@
+// The machine-identity reader: which file is read, how, and what a failed read reports.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+#include "expected.h"
+
+#include "buffer.h"
+#include "error_text.h"
+
+namespace telemetry {
+
+inline constexpr const char* kPrimaryPath = "/var/lib/dbus/machine-id";
+inline constexpr const char* kFallbackPath = "/etc/machine-id";
+
+enum class FileOp : uint8_t { open, read };
+
+// A whole-file read that failed: "open PATH: DESCRIPTION" or "read PATH: DESCRIPTION".
+struct FileError {
+  FileOp op;
+  const char* path;
+  int number;
+};
+
+// The reader's failure: "machineid: " and the failure of the last file it tried.
+struct Failure {
+  FileError cause;
+};
+
+Text& operator<<(Text& out, const FileError& error);
+Text& operator<<(Text& out, const Failure& failure);
+
+// A machine identifier: the trimmed contents of a machine-ID file, never validated, maybe empty.
+class MachineId {
+ public:
+  // The identifier is the `size` bytes of `contents` from `begin` on.
+  MachineId(Buffer contents, size_t begin, size_t size);
+
+  [[nodiscard]] std::string_view text() const { return {contents_.data() + begin_, size_}; }
+  // The identifier followed by a line feed, laid down in place after it: a whole-file read always
+  // leaves room for one more byte.
+  [[nodiscard]] std::string_view line();
+
+ private:
+  Buffer contents_;
+  size_t begin_;
+  size_t size_;
+};
+
+// Reads all of the file at `path`: opens it for reading, reads to the end of the file and closes
+// it, on success and on failure alike. An open or read that a signal interrupts is repeated. The
+// result leaves at least one byte of spare() room; a read that cannot get the memory it needs
+// fails with kNoMemory.
+Expected<Buffer, FileError> read_file(const char* path);
+
+// Returns the trimmed contents of `primary`, or of `fallback` when `primary` cannot be read for
+// any reason; the first failure is dropped. Fails when `fallback` cannot be read either.
+Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fallback);
+
+// Returns this machine's identifier, from kPrimaryPath or else kFallbackPath.
+Expected<MachineId, Failure> get_machine_id();
+
+}  // namespace telemetry

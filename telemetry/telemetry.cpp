@@ -1,0 +1,19 @@
+// telemetry: prints this machine's identifier, or ends with a "panic: " diagnostic and status 2.
+#include "error_text.h"
+#include "output.h"
+#include "panic.h"
+#include "platform.h"
+#include "reader.h"
+
+// Arguments, environment and standard input are never looked at.
+int main() {
+  auto id = telemetry::get_machine_id();
+  if (!id) {
+    telemetry::Text text;
+    text << id.error();
+    telemetry::panic(text.view());
+  }
+  // A failed write is not the command's failure: the identifier was had, so the status stays 0.
+  (void)telemetry::write_all(sys::kStdout, id->line());
+  return 0;
+}
