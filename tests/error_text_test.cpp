@@ -1,0 +1,76 @@
+// Error descriptions: the compiled table against the C library's own texts, and the text builder.
+#include "error_text.h"
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <cstring>
+#include <string>
+
+namespace {
+
+using telemetry::ErrorNumber;
+using telemetry::Text;
+
+std::string shown(ErrorNumber e) {
+  Text t;
+  t << e;
+  return std::string(t.view());
+}
+
+// The table is the C library's text (in the C locale, which a test starts in) with the first letter
+// lowered unless the first two are capitals; 116 has its own text, 41 and 58 have none.
+TEST(ErrorDescription, FollowsTheCLibraryTextsForOneTo132) {
+  for (int n = 1; n <= 132; ++n) {
+    SCOPED_TRACE(n);
+    std::string want = std::strerror(n);
+    if (n == 41 || n == 58) {
+      want = "errno " + std::to_string(n);
+    } else if (n == 116) {
+      want = "stale NFS file handle";
+    } else if (!(std::isupper(static_cast<unsigned char>(want[0])) &&
+                 std::isupper(static_cast<unsigned char>(want[1])))) {
+      want[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(want[0])));
+    }
+    EXPECT_EQ(shown(ErrorNumber{n}), want);
+  }
+}
+
+TEST(ErrorDescription, NumbersWithoutAnEntryReadAsErrnoN) {
+  const struct {
+    int number;
+    const char* want;
+  } cases[] = {
+      {0, "errno 0"},
+      {41, "errno 41"},
+      {58, "errno 58"},
+      {133, "errno 133"},
+      {4095, "errno 4095"},
+      {-1, "errno -1"},
+      {2147483647, "errno 2147483647"},
+      {-2147483647 - 1, "errno -2147483648"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(shown(ErrorNumber{c.number}), c.want);
+}
+
+TEST(ErrorDescription, KeepsTheTextsThatFileReadsCommonlyShow) {
+  EXPECT_EQ(shown(ErrorNumber{2}), "no such file or directory");
+  EXPECT_EQ(shown(ErrorNumber{12}), "cannot allocate memory");
+  EXPECT_EQ(shown(ErrorNumber{21}), "is a directory");
+  EXPECT_EQ(shown(ErrorNumber{73}), "RFS specific error");
+  EXPECT_EQ(shown(ErrorNumber{75}), "value too large for defined data type");
+}
+
+TEST(Text, CutsOffWhatDoesNotFitAndFormatsNumbers) {
+  Text t;
+  t << std::string(Text::kCapacity - 2, 'x') << "abc";
+  EXPECT_EQ(t.view().size(), Text::kCapacity);
+  EXPECT_EQ(t.view().substr(Text::kCapacity - 3), "xab");
+
+  Text n;
+  n << uint64_t{0} << " " << uint64_t{18446744073709551615U} << " ";
+  n.hex(0).hex(0xdeadbeef);
+  EXPECT_EQ(n.view(), "0 18446744073709551615 0x00xdeadbeef");
+}
+
+}  // namespace
