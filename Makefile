@@ -1,0 +1,35 @@
+# A thin front over CMake: `make run` builds and runs the command, `make test` builds and runs every test.
+BUILD ?= build
+JOBS ?= $(shell nproc)
+RELEASE := $(BUILD)/release
+TESTING := $(BUILD)/testing
+
+.PHONY: all release run test lint format clean
+
+all: release
+
+# The executable as it ships.
+release:
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake --build $(RELEASE) -j $(JOBS)
+
+run: release
+	$(RELEASE)/telemetry/telemetry
+
+# Unit tests on a debug build, and end-to-end runs of both that build's executable and the release one.
+test: release
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_RELEASE_EXE=$(abspath $(RELEASE))/telemetry/telemetry
+	cmake --build $(TESTING) -j $(JOBS)
+	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
+
+# clang-format and clang-tidy over the command's sources; both fail on any finding.
+lint:
+	cmake -S . -B $(TESTING) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+	clang-format --dry-run --Werror telemetry/*.h telemetry/*.cpp tests/*.cpp
+	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b telemetry/*.cpp
+
+format:
+	clang-format -i telemetry/*.h telemetry/*.cpp tests/*.cpp
+
+clean:
+	rm -rf $(BUILD)
