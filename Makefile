@@ -23,10 +23,11 @@ test: release
 	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
 
 # clang-format and clang-tidy over the command's sources; both fail on any finding.
-lint:
-	cmake -S . -B $(TESTING) -DCMAKE_EXPORT_COMPILE_COMMANDS=ON
+lint: release
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug
 	clang-format --dry-run --Werror telemetry/*.h telemetry/*.cpp tests/*.cpp
-	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b telemetry/*.cpp
+	clang-tidy --quiet -p $(RELEASE) --extra-arg=-std=c++2b $(filter-out %/platform_hosted.cpp,$(wildcard telemetry/*.cpp))
+	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b telemetry/platform_hosted.cpp
 
 format:
 	clang-format -i telemetry/*.h telemetry/*.cpp tests/*.cpp

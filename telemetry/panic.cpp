@@ -8,7 +8,33 @@
 #include "output.h"
 #include "platform.h"
 
+// Where the linker put the start of the executable, its ELF header.
+extern "C" const char __ehdr_start[]  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+    __attribute__((visibility("hidden")));
+
 namespace telemetry {
+namespace {
+
+// Fills `out` with the return addresses of the calls that led here, innermost first, and returns
+// how many there are. It follows the chain of saved frame pointers (each frame holds
+// the caller's frame pointer and, above it, the return address) and stops where the chain does not
+// climb towards the end of the stack, so a start-up routine that keeps no frame pointer only ends
+// the walk.
+__attribute__((noinline)) size_t return_addresses(uintptr_t* out, size_t capacity) {
+  const uintptr_t end = sys::stack_end();
+  auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  size_t count = 0;
+  while (count < capacity && frame % alignof(uintptr_t) == 0 && frame + 2 * sizeof(uintptr_t) <= end) {
+    const auto* slots = reinterpret_cast<const uintptr_t*>(frame);  // NOLINT(performance-no-int-to-ptr)
+    if (slots[1] == 0) break;
+    out[count++] = slots[1];
+    if (slots[0] <= frame) break;
+    frame = slots[0];
+  }
+  return count;
+}
+
+}  // namespace
 
 // Each caller is given as the address of its call instruction (one byte before the return
 // address, so that it falls inside the call) relative to where the executable was loaded, which
@@ -16,8 +42,8 @@ namespace telemetry {
 void panic(std::string_view text) {
   constexpr size_t kMaxFrames = 64;
   std::array<uintptr_t, kMaxFrames> callers{};
-  const size_t depth = sys::return_addresses(callers.data(), callers.size());
-  const uintptr_t base = sys::image_base();
+  const size_t depth = return_addresses(callers.data(), callers.size());
+  const auto base = reinterpret_cast<uintptr_t>(__ehdr_start);
 
   Text out;
   out << "panic: " << text << "\n\n";

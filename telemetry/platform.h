@@ -67,12 +67,8 @@ void unmap(char* data, size_t size);
 
 inline constexpr size_t kPageSize = 4096;
 
-// Fills `out` with the return addresses of the calling function's callers, innermost first, and
-// returns how many it found. Reads only the stack; allocates nothing.
-size_t return_addresses(uintptr_t* out, size_t capacity);
-
-// The address at which the executable was loaded, to make code addresses position independent.
-uintptr_t image_base();
+// The highest address of the main thread's stack: a walk up the stack stops there.
+uintptr_t stack_end();
 
 // Ends the process at once with `status`.
 [[noreturn]] void exit(int status);

@@ -12,13 +12,8 @@
 static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
               sys::kWouldBlock == EAGAIN && sys::kWouldBlock == EWOULDBLOCK && sys::kNoMemory == ENOMEM);
 
-// Names the linker and the C library define: where the executable starts, and where the stack ends.
-// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-extern "C" {
-extern const char __ehdr_start[] __attribute__((visibility("hidden")));
-extern void* __libc_stack_end;
-}
-// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
+// Where the C library found the stack to end when the process started.
+extern "C" void* __libc_stack_end;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
 namespace sys {
 namespace {
@@ -78,23 +73,7 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 
 void unmap(char* data, size_t size) { ::munmap(data, size); }
 
-// Walks the chain of saved frame pointers. The C library's start-up code keeps no frame pointer,
-// so the walk ends where the stack itself ends, or where the chain stops climbing.
-__attribute__((noinline)) size_t return_addresses(uintptr_t* out, size_t capacity) {
-  const auto top = reinterpret_cast<uintptr_t>(__libc_stack_end);
-  auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  size_t count = 0;
-  while (count < capacity && frame != 0 && frame % alignof(uintptr_t) == 0 && frame + 2 * sizeof(uintptr_t) <= top) {
-    const auto* slots = reinterpret_cast<const uintptr_t*>(frame);  // NOLINT(performance-no-int-to-ptr)
-    if (slots[1] == 0) break;
-    out[count++] = slots[1];
-    if (slots[0] <= frame) break;
-    frame = slots[0];
-  }
-  return count;
-}
-
-uintptr_t image_base() { return reinterpret_cast<uintptr_t>(__ehdr_start); }
+uintptr_t stack_end() { return reinterpret_cast<uintptr_t>(__libc_stack_end); }
 
 void exit(int status) { ::_exit(status); }
 

@@ -1,0 +1,206 @@
+// The kernel door on x86-64 Linux without the C library: the process entry, the system calls, and
+// the few functions that the compiler may call on its own.
+//
+// Starting the C library costs most of a run of a command this small (on a virtual machine, each
+// of its processor probes traps to the hypervisor); the command needs none of it.
+#include <asm/stat.h>
+#include <asm/unistd.h>
+#include <linux/auxvec.h>
+#include <linux/errno.h>
+#include <linux/fcntl.h>
+#include <linux/mman.h>
+#include <linux/poll.h>
+#include <linux/stat.h>
+
+#include "platform.h"
+
+static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
+              sys::kWouldBlock == EAGAIN && sys::kNoMemory == ENOMEM);
+
+namespace {
+
+// The kernel returns -errno in [-4095, -1] for a failed call, anything else is the result.
+constexpr long kMaxError = 4095;
+
+long call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
+  long result = 0;
+  register long r10 asm("r10") = d;
+  register long r8 asm("r8") = e;
+  register long r9 asm("r9") = f;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+               : "rcx", "r11", "memory");
+  return result;
+}
+
+bool failed(long result) { return result < 0 && result >= -kMaxError; }
+
+telemetry::Unexpected<sys::Error> error_of(long result) { return {sys::Error{static_cast<int>(-result)}}; }
+
+template <class T>
+sys::Result<T> outcome(long result) {
+  if (failed(result)) return error_of(result);
+  return static_cast<T>(result);
+}
+
+template <class T>
+long arg(T* pointer) {
+  return reinterpret_cast<long>(pointer);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
+}
+
+[[noreturn]] void exit_group(int status) {
+  for (;;) call(__NR_exit_group, status);
+}
+
+uintptr_t initial_stack = 0;  // set once at entry, before main runs
+
+}  // namespace
+
+namespace sys {
+
+Result<int> open_read(const char* path) {
+  return outcome<int>(call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+}
+
+Result<size_t> read(int fd, char* data, size_t size) {
+  return outcome<size_t>(call(__NR_read, fd, arg(data), static_cast<long>(size)));
+}
+
+Result<size_t> file_size(int fd) {
+  struct stat st {};
+  if (const long r = call(__NR_fstat, fd, arg(&st)); failed(r)) return error_of(r);
+  if (!S_ISREG(st.st_mode) || st.st_size < 0) return size_t{0};
+  return static_cast<size_t>(st.st_size);
+}
+
+void close(int fd) { call(__NR_close, fd); }
+
+Result<size_t> write(int fd, const char* data, size_t size) {
+  return outcome<size_t>(call(__NR_write, fd, arg(data), static_cast<long>(size)));
+}
+
+Result<void> wait_writable(int fd) {
+  struct pollfd p {
+    .fd = fd, .events = POLLOUT, .revents = 0
+  };
+  if (const long r = call(__NR_poll, arg(&p), 1, -1); failed(r)) return error_of(r);
+  if ((p.revents & POLLNVAL) != 0) return telemetry::Unexpected{Error{kBadFile}};
+  return {};
+}
+
+Result<char*> map(size_t size) {
+  const long r =
+      call(__NR_mmap, 0, static_cast<long>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (failed(r)) return error_of(r);
+  return reinterpret_cast<char*>(r);  // NOLINT(performance-no-int-to-ptr)
+}
+
+Result<char*> remap(char* data, size_t old_size, size_t new_size) {
+  const long r = call(__NR_mremap, arg(data), static_cast<long>(old_size), static_cast<long>(new_size), MREMAP_MAYMOVE);
+  if (failed(r)) return error_of(r);
+  return reinterpret_cast<char*>(r);  // NOLINT(performance-no-int-to-ptr)
+}
+
+void unmap(char* data, size_t size) { call(__NR_munmap, arg(data), static_cast<long>(size)); }
+
+uintptr_t stack_end() { return initial_stack; }
+
+void exit(int status) { exit_group(status); }
+
+}  // namespace sys
+
+// NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+extern "C" {
+
+// The stack protector's guard, compiled to be read from here rather than from thread-local
+// storage, which this process never sets up.
+uintptr_t __stack_chk_guard = 0;
+
+[[noreturn]] void __stack_chk_fail() {
+  static constexpr char kMessage[] = "panic: stack smashing detected\n";
+  call(__NR_write, sys::kStderr, arg(kMessage), sizeof kMessage - 1);
+  exit_group(2);
+}
+
+// The entry's work before main: take the guard from the 16 random bytes the kernel gave the
+// process (AT_RANDOM), and remember where the stack ends. The stack holds the argument count, the
+// arguments, a null, the environment, a null and the auxiliary vector; only the last is read.
+// It must not be protected itself: it runs while the guard is still being set.
+__attribute__((used, no_stack_protector)) void telemetry_start(uintptr_t* stack) {
+  initial_stack = reinterpret_cast<uintptr_t>(stack);
+  const uintptr_t argc = stack[0];
+  uintptr_t* p = stack + 1 + argc + 1;
+  while (*p != 0) ++p;
+  for (++p; p[0] != AT_NULL; p += 2) {
+    if (p[0] == AT_RANDOM) {
+      const auto* random = reinterpret_cast<const unsigned char*>(p[1]);  // NOLINT(performance-no-int-to-ptr)
+      uintptr_t guard = 0;
+      for (size_t i = 0; i < sizeof guard; ++i) guard = (guard << 8U) | random[i];
+      // A zero low byte stops a string overflow from reading or writing the guard past its end.
+      __stack_chk_guard = guard & ~uintptr_t{0xFF};
+    }
+  }
+}
+
+// What the compiler may call for copies, fills, comparisons and lengths. Each is one string
+// instruction: the shortest code for the few small copies the command makes, and no loop that the
+// compiler could turn back into a call to the function itself.
+void* memcpy(void* to, const void* from, size_t size) {
+  void* start = to;
+  asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(size) : : "memory");
+  return start;
+}
+
+void* memmove(void* to, const void* from, size_t size) {
+  if (to <= from || static_cast<const char*>(from) + size <= static_cast<char*>(to)) return memcpy(to, from, size);
+  // The destination overlaps above the source: copy backwards, from the last byte down.
+  void* last_to = static_cast<char*>(to) + size - 1;
+  const void* last_from = static_cast<const char*>(from) + size - 1;
+  asm volatile("std\n\trep movsb\n\tcld" : "+D"(last_to), "+S"(last_from), "+c"(size) : : "memory");
+  return to;
+}
+
+void* memset(void* to, int byte, size_t size) {
+  void* start = to;
+  asm volatile("rep stosb" : "+D"(to), "+c"(size) : "a"(byte) : "memory");
+  return start;
+}
+
+int memcmp(const void* a, const void* b, size_t size) {
+  if (size == 0) return 0;
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  // Stops past the first pair that differs, or past the last pair when none does.
+  asm volatile("repe cmpsb" : "+S"(x), "+D"(y), "+c"(size) : : "memory", "cc");
+  return x[-1] - y[-1];
+}
+
+size_t strlen(const char* s) {
+  size_t left = ~size_t{0};
+  asm volatile("repne scasb" : "+D"(s), "+c"(left) : "a"(0) : "memory", "cc");
+  return ~left - 1;
+}
+
+}  // extern "C"
+// NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
+
+// The process entry: the kernel jumps here with the initial stack at %rsp and nothing else set up.
+// %rbp is cleared so that the stack walk ends at this frame; %rsp is aligned as calls expect.
+asm(R"(
+        .text
+        .globl _start
+        .type _start, @function
+_start:
+        endbr64
+        xor %ebp, %ebp
+        mov %rsp, %rdi
+        and $-16, %rsp
+        call telemetry_start
+        call main
+        mov %eax, %edi
+        mov $231, %eax          # exit_group
+        syscall
+        hlt
+        .size _start, . - _start
+)");
