@@ -4,7 +4,7 @@ JOBS ?= $(shell nproc)
 RELEASE := $(BUILD)/release
 TESTING := $(BUILD)/testing
 
-.PHONY: all release run test lint format clean
+.PHONY: all release run test bench lint format clean
 
 all: release
 
@@ -21,6 +21,10 @@ test: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_RELEASE_EXE=$(abspath $(RELEASE))/telemetry/telemetry
 	cmake --build $(TESTING) -j $(JOBS)
 	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
+
+# Speed, system calls, instructions, memory and size beside the floors and the system's own tools.
+bench: release
+	bench/run $(RELEASE)/telemetry/telemetry
 
 # clang-format and clang-tidy over the command's sources; both fail on any finding.
 lint: release

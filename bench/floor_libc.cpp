@@ -1,0 +1,2 @@
+// A static program that starts the C library and does nothing else.
+int main() { return 0; }
