@@ -31,7 +31,7 @@ constexpr Decoded decode_whole(std::string_view bytes) {
   size_t size = 0;
   char32_t code_point = 0;
   char32_t least = 0;  // the smallest code point that needs `size` bytes: fewer would be overlong
-  if (lead < 0x80) return {lead, 1};
+  if (lead < 0x80) return bytes.size() == 1 ? Decoded{lead, 1} : kInvalid;
   if (lead >= 0xC2 && lead <= 0xDF) {
     size = 2, code_point = lead & 0x1FU, least = 0x80;
   } else if (lead >= 0xE0 && lead <= 0xEF) {

@@ -48,6 +48,10 @@ TEST(TrimWhiteSpace, RemovesOnlyTheWhiteSpaceListAtTheEnds) {
       {"\xED\xA0\x80 id", "\xED\xA0\x80 id"},
       // A valid character before white space at the end stays whole.
       {"id\xF0\x9F\x98\x80\xE3\x80\x80", "id\xF0\x9F\x98\x80"},
+      // A stray continuation byte after white space is not white space: the trim stops there.
+      {"\xBF\n\xBE", "\xBF\n\xBE"},
+      {"id\r\n\x8A\xE2\x80\xA8\n", "id\r\n\x8A"},
+      {"id \x80\x80\x80", "id \x80\x80\x80"},
       // A stray lead byte before a white-space character does not swallow it.
       {"id\xE2\xC2\xA0", "id\xE2"},
       {"\xC2\xA0\xE2id", "\xE2id"},
