@@ -1,6 +1,9 @@
 // End to end: the real executable, run in fixture trees, its output compared byte for byte.
 #include <fcntl.h>
 #include <poll.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -15,7 +18,10 @@
 #include <optional>
 #include <regex>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include "error_rule.h"
 
 namespace {
 
@@ -38,8 +44,21 @@ enum class Stdout { pipe, non_blocking_pipe, pipe_without_reader, dev_full, clos
 struct RunOptions {
   Stdout stdout_kind = Stdout::pipe;
   std::vector<std::string> args;
-  std::optional<uid_t> user;  // run as this user instead of root
+  std::optional<uid_t> user;                // run as this user instead of root
+  std::optional<rlim_t> address_space;      // the limit on its address space, in bytes
+  std::vector<std::string> strace_options;  // run it under strace with these, to inject faults
 };
+
+// The system's folders that a tree borrows, so that strace, and a build that loads shared
+// libraries (the sanitizers'), run inside it too. The command itself needs none of them.
+constexpr const char* kBorrowed[] = {"usr", "bin", "lib", "lib64", "proc"};
+
+// True when the executable under test was built with AddressSanitizer.
+bool sanitized(const fs::path& exe) {
+  std::ifstream in(exe, std::ios::binary);
+  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  return bytes.find("__asan_init") != std::string::npos;
+}
 
 // Appends what is readable on `fd` to `into`; false at end of file.
 bool drain(int fd, std::string& into) {
@@ -64,9 +83,28 @@ class EndToEnd : public testing::Test {
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
     fs::copy_file(exe, root_ / "telemetry");
+    for (const char* name : kBorrowed) {
+      const fs::path host = fs::path("/") / name;
+      if (fs::is_symlink(host)) {
+        fs::create_symlink(fs::read_symlink(host), root_ / name);
+      } else if (fs::is_directory(host)) {
+        fs::create_directory(root_ / name);
+        binds_.push_back(name);
+      }
+    }
   }
   void TearDown() override {
-    if (!root_.empty()) fs::remove_all(root_);
+    if (root_.empty()) return;
+    // The binds lived in the run's own mount namespace and ended with it; a folder that is not
+    // empty now would be the system's, so nothing is removed then.
+    for (const std::string& name : binds_) {
+      std::error_code still_mounted;
+      if (!fs::remove(root_ / name, still_mounted)) {
+        ADD_FAILURE() << (root_ / name) << " is not empty: the tree is left in place";
+        return;
+      }
+    }
+    fs::remove_all(root_);
   }
 
   void put(const char* where, const std::string& contents,
@@ -84,12 +122,22 @@ class EndToEnd : public testing::Test {
     if (options.stdout_kind == Stdout::pipe_without_reader) ::close(out[0]);
     const int full = options.stdout_kind == Stdout::dev_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
 
-    std::vector<std::string> words = {"/telemetry"};
+    std::vector<std::string> words;
+    if (!options.strace_options.empty()) {
+      words = {"/usr/bin/strace", "-qq", "-o", "/strace.log"};
+      words.insert(words.end(), options.strace_options.begin(), options.strace_options.end());
+    }
+    words.emplace_back("/telemetry");
     words.insert(words.end(), options.args.begin(), options.args.end());
+    std::vector<std::pair<std::string, std::string>> binds;  // host folder, its place in the tree
+    for (const std::string& name : binds_) binds.emplace_back("/" + name, (root_ / name).string());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
-    char* envp[] = {nullptr};
+    // The command reads no environment. Under strace a sanitized build must not look for leaks,
+    // which its leak checker cannot do while it is traced.
+    std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
+    char* envp[] = {options.strace_options.empty() ? nullptr : no_leak_check.data(), nullptr};
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -107,8 +155,17 @@ class EndToEnd : public testing::Test {
           break;
       }
       ::dup2(err[1], 2);
+      // The binds must never reach the system's own mount table: no namespace, no run.
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(125);
+      for (const auto& [host, place] : binds) {
+        if (::mount(host.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) ::_exit(125);
+      }
       if (::chroot(root_.c_str()) != 0 || ::chdir("/") != 0) ::_exit(126);
       if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) ::_exit(126);
+      if (options.address_space) {
+        const rlimit limit{*options.address_space, *options.address_space};
+        if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
+      }
       ::execve(argv[0], argv.data(), envp);
       ::_exit(127);
     }
@@ -135,6 +192,7 @@ class EndToEnd : public testing::Test {
   }
 
   fs::path root_;
+  std::vector<std::string> binds_;
 };
 
 constexpr int kExited0 = 0;
@@ -241,6 +299,134 @@ TEST_F(EndToEnd, AFailedWriteIsNotReported) {
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, kExited0);
   }
+}
+
+}  // namespace
+
+namespace {
+
+// The command under strace, which makes chosen system calls fail as the kernel could.
+class FaultInjection : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (IsSkipped()) return;
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to inject faults";
+    put(kPrimary, "first-id\n");
+    put(kFallback, "second-id\n");
+  }
+
+  // strace options for `injections` that touch only the calls on the two machine-ID files: only
+  // those count towards `when=`, and a sanitizer's own file reads are left alone.
+  static std::vector<std::string> on_the_files(const std::vector<std::string>& injections) {
+    std::vector<std::string> options = {"-P", "/var/lib/dbus/machine-id", "-P", "/etc/machine-id"};
+    for (const std::string& i : injections) {
+      options.emplace_back("-e");
+      options.push_back("inject=" + i);
+    }
+    return options;
+  }
+};
+
+TEST_F(FaultInjection, RepeatsInterruptionsAndFallsBackOnFailures) {
+  const struct {
+    const char* name;
+    std::vector<std::string> injections;
+    std::string want;
+  } cases[] = {
+      {"open interrupted once", {"openat:error=EINTR:when=1"}, "first-id\n"},
+      {"open interrupted three times", {"openat:error=EINTR:when=1..3"}, "first-id\n"},
+      {"read interrupted once", {"read:error=EINTR:when=1"}, "first-id\n"},
+      {"read interrupted three times", {"read:error=EINTR:when=1..3"}, "first-id\n"},
+      {"open of the first file denied", {"openat:error=EACCES:when=1"}, "second-id\n"},
+      {"input/output error reading the first file", {"read:error=EIO:when=1"}, "second-id\n"},
+      {"first file fails after its first bytes", {"read:error=EIO:when=2"}, "second-id\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run({.strace_options = on_the_files(c.injections)});
+    EXPECT_EQ(o.out, c.want);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, kExited0);
+  }
+}
+
+TEST_F(FaultInjection, ReportsAnOutOfMemoryReadOfTheSecondFile) {
+  const Outcome o = run({.strace_options = on_the_files({"openat:error=ENOENT:when=1", "read:error=ENOMEM:when=1"})});
+  EXPECT_EQ(o.out, "");
+  EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "panic: machineid: read /etc/machine-id: cannot allocate memory");
+  EXPECT_EQ(o.status, kExited2);
+}
+
+// Every error number an open can be failed with, on both files, comes out as its fixed text. An
+// interruption (4) is repeated instead, so it has no text to show.
+TEST_F(FaultInjection, DescribesEveryErrorNumberOfTheSecondOpen) {
+  constexpr int kLast = 4095;
+  constexpr int kWorkers = 8;
+  std::vector<std::string> wrong[kWorkers];
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) {
+    workers.emplace_back([&, w] {
+      for (int n = 1 + w; n <= kLast; n += kWorkers) {
+        if (n == 4) continue;
+        const Outcome o = run({.strace_options = on_the_files({"openat:error=" + std::to_string(n)})});
+        const std::string want =
+            "panic: machineid: open /etc/machine-id: " + testing_support::expected_description(n) + "\n\n";
+        if (o.err.substr(0, want.size()) != want || o.status != kExited2 || !o.out.empty()) {
+          wrong[w].push_back(std::to_string(n) + ": " + o.err.substr(0, o.err.find('\n')));
+        }
+      }
+    });
+  }
+  for (auto& t : workers) t.join();
+  for (const auto& list : wrong) {
+    for (const std::string& line : list) ADD_FAILURE() << line;
+  }
+}
+
+// A write that is interrupted, would block, or takes only part of the line: the rest follows once,
+// in order. strace's injected short write takes nothing, so what arrives is what followed.
+TEST_F(FaultInjection, FinishesTheLineAfterAFailedOrShortWrite) {
+  const struct {
+    const char* injection;
+    std::string want;
+  } cases[] = {
+      {"write:error=EINTR:when=1", "first-id\n"},
+      {"write:error=EINTR:when=1..3", "first-id\n"},
+      {"write:error=EAGAIN:when=1", "first-id\n"},
+      {"write:retval=3:when=1", "st-id\n"},
+      {"write:retval=1:when=1..2", "rst-id\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.injection);
+    const Outcome o = run({.strace_options = {"-e", "trace=write", "-e", std::string("inject=") + c.injection}});
+    EXPECT_EQ(o.out, c.want);
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, kExited0);
+  }
+}
+
+// Files larger than the address space may grow to: the first is skipped, the second reported.
+TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
+  if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+  constexpr rlim_t kLimit = rlim_t{32} << 20;
+  const auto sparse = [&](const char* where) {
+    put(where, "");
+    fs::resize_file(root_ / where, kLimit * 2);
+  };
+  sparse(kPrimary);
+  put(kFallback, "second-id\n");
+  const Outcome fallback = run({.address_space = kLimit});
+  EXPECT_EQ(fallback.out, "second-id\n");
+  EXPECT_EQ(fallback.err, "");
+  EXPECT_EQ(fallback.status, kExited0);
+
+  sparse(kFallback);
+  const Outcome neither = run({.address_space = kLimit});
+  EXPECT_EQ(neither.out, "");
+  EXPECT_EQ(neither.err.substr(0, neither.err.find('\n')),
+            "panic: machineid: read /etc/machine-id: cannot allocate memory");
+  EXPECT_EQ(neither.status, kExited2);
 }
 
 }  // namespace

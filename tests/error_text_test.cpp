@@ -3,9 +3,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cctype>
-#include <cstring>
 #include <string>
+
+#include "error_rule.h"
 
 namespace {
 
@@ -18,22 +18,8 @@ std::string shown(ErrorNumber e) {
   return std::string(t.view());
 }
 
-// The table is the C library's text (in the C locale, which a test starts in) with the first letter
-// lowered unless the first two are capitals; 116 has its own text, 41 and 58 have none.
 TEST(ErrorDescription, FollowsTheCLibraryTextsForOneTo132) {
-  for (int n = 1; n <= 132; ++n) {
-    SCOPED_TRACE(n);
-    std::string want = std::strerror(n);
-    if (n == 41 || n == 58) {
-      want = "errno " + std::to_string(n);
-    } else if (n == 116) {
-      want = "stale NFS file handle";
-    } else if (!(std::isupper(static_cast<unsigned char>(want[0])) &&
-                 std::isupper(static_cast<unsigned char>(want[1])))) {
-      want[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(want[0])));
-    }
-    EXPECT_EQ(shown(ErrorNumber{n}), want);
-  }
+  for (int n = 1; n <= 132; ++n) EXPECT_EQ(shown(ErrorNumber{n}), testing_support::expected_description(n)) << n;
 }
 
 TEST(ErrorDescription, NumbersWithoutAnEntryReadAsErrnoN) {
