@@ -3,8 +3,11 @@ BUILD ?= build
 JOBS ?= $(shell nproc)
 RELEASE := $(BUILD)/release
 TESTING := $(BUILD)/testing
+SANITIZE := $(BUILD)/sanitize
+FUZZ := $(BUILD)/fuzz
+FUZZ_SECONDS ?= 30
 
-.PHONY: all release run test bench lint format clean
+.PHONY: all release run test sanitize fuzz bench lint format clean
 
 all: release
 
@@ -21,6 +24,22 @@ test: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_RELEASE_EXE=$(abspath $(RELEASE))/telemetry/telemetry
 	cmake --build $(TESTING) -j $(JOBS)
 	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
+
+# The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
+sanitize:
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_SANITIZE=ON
+	cmake --build $(SANITIZE) -j $(JOBS)
+	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+
+# Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
+fuzz:
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTELEMETRY_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake --build $(FUZZ) -j $(JOBS)
+	for target in trim read; do \
+	  mkdir -p $(FUZZ)/found-$$target && \
+	  $(FUZZ)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=$(FUZZ)/ $(FUZZ)/found-$$target tests/fuzz/corpus/$$target || exit 1; \
+	done
 
 # Speed, system calls, instructions, memory and size beside the floors and the system's own tools.
 bench: release

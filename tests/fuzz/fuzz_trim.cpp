@@ -1,0 +1,13 @@
+// Fuzzes the trim on its own: any bytes, the properties of white_space_oracle.h.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "trim.h"
+#include "white_space_oracle.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
+  fuzz::check_trim(input, telemetry::trim_white_space(input), telemetry::trim_white_space);
+  return 0;
+}
