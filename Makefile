@@ -6,6 +6,7 @@ TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 30
+SOURCES := $(wildcard telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
 
 .PHONY: all release run test sanitize fuzz bench lint format clean
 
@@ -48,12 +49,12 @@ bench: release
 # clang-format and clang-tidy over the command's sources; both fail on any finding.
 lint: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug
-	clang-format --dry-run --Werror telemetry/*.h telemetry/*.cpp tests/*.cpp
+	clang-format --dry-run --Werror $(SOURCES)
 	clang-tidy --quiet -p $(RELEASE) --extra-arg=-std=c++2b $(filter-out %/platform_hosted.cpp,$(wildcard telemetry/*.cpp))
 	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b telemetry/platform_hosted.cpp
 
 format:
-	clang-format -i telemetry/*.h telemetry/*.cpp tests/*.cpp
+	clang-format -i $(SOURCES)
 
 clean:
 	rm -rf $(BUILD)

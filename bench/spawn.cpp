@@ -32,8 +32,6 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-
-
 [[noreturn]] void die(const char* what) {
   std::perror(what);
   std::exit(1);

@@ -156,7 +156,8 @@ class EndToEnd : public testing::Test {
       }
       ::dup2(err[1], 2);
       // The binds must never reach the system's own mount table: no namespace, no run.
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0) ::_exit(125);
+      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
+        ::_exit(125);
       for (const auto& [host, place] : binds) {
         if (::mount(host.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) ::_exit(125);
       }
@@ -391,10 +392,8 @@ TEST_F(FaultInjection, FinishesTheLineAfterAFailedOrShortWrite) {
     const char* injection;
     std::string want;
   } cases[] = {
-      {"write:error=EINTR:when=1", "first-id\n"},
-      {"write:error=EINTR:when=1..3", "first-id\n"},
-      {"write:error=EAGAIN:when=1", "first-id\n"},
-      {"write:retval=3:when=1", "st-id\n"},
+      {"write:error=EINTR:when=1", "first-id\n"},  {"write:error=EINTR:when=1..3", "first-id\n"},
+      {"write:error=EAGAIN:when=1", "first-id\n"}, {"write:retval=3:when=1", "st-id\n"},
       {"write:retval=1:when=1..2", "rst-id\n"},
   };
   for (const auto& c : cases) {
@@ -408,7 +407,8 @@ TEST_F(FaultInjection, FinishesTheLineAfterAFailedOrShortWrite) {
 
 // Files larger than the address space may grow to: the first is skipped, the second reported.
 TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
-  if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+  if (sanitized(root_ / "telemetry"))
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
   constexpr rlim_t kLimit = rlim_t{32} << 20;
   const auto sparse = [&](const char* where) {
     put(where, "");
