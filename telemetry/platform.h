@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "expected.h"
 
-namespace sys {
+namespace telemetry::sys {
 
 // An error number as errno.h defines it; positive, never zero.
 struct Error {
@@ -13,7 +13,7 @@ struct Error {
 };
 
 template <class T>
-using Result = telemetry::Expected<T, Error>;
+using Result = Expected<T, Error>;
 
 // Error numbers the command acts upon.
 inline constexpr int kIoError = 5;      // EIO
@@ -73,4 +73,4 @@ uintptr_t stack_end();
 // Ends the process at once with `status`.
 [[noreturn]] void exit(int status);
 
-}  // namespace sys
+}  // namespace telemetry::sys

@@ -9,18 +9,20 @@
 
 #include "platform.h"
 
+namespace sys = telemetry::sys;
+
 static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
               sys::kWouldBlock == EAGAIN && sys::kWouldBlock == EWOULDBLOCK && sys::kNoMemory == ENOMEM);
 
 // Where the C library found the stack to end when the process started.
 extern "C" void* __libc_stack_end;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
 
-namespace sys {
+namespace telemetry::sys {
 namespace {
 
 template <class T>
 Result<T> failed() {
-  return telemetry::Unexpected{Error{errno}};
+  return Unexpected{Error{errno}};
 }
 
 }  // namespace
@@ -55,7 +57,7 @@ Result<size_t> write(int fd, const char* data, size_t size) {
 Result<void> wait_writable(int fd) {
   pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
   if (::poll(&p, 1, -1) < 0) return failed<void>();
-  if ((p.revents & POLLNVAL) != 0) return telemetry::Unexpected{Error{kBadFile}};
+  if ((p.revents & POLLNVAL) != 0) return Unexpected{Error{kBadFile}};
   return {};
 }
 
@@ -77,4 +79,4 @@ uintptr_t stack_end() { return reinterpret_cast<uintptr_t>(__libc_stack_end); }
 
 void exit(int status) { ::_exit(status); }
 
-}  // namespace sys
+}  // namespace telemetry::sys

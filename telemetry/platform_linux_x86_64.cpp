@@ -14,6 +14,8 @@
 
 #include "platform.h"
 
+namespace sys = telemetry::sys;
+
 static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
               sys::kWouldBlock == EAGAIN && sys::kNoMemory == ENOMEM);
 
@@ -57,7 +59,7 @@ uintptr_t initial_stack = 0;  // set once at entry, before main runs
 
 }  // namespace
 
-namespace sys {
+namespace telemetry::sys {
 
 Result<int> open_read(const char* path) {
   return outcome<int>(call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -108,7 +110,7 @@ uintptr_t stack_end() { return initial_stack; }
 
 void exit(int status) { exit_group(status); }
 
-}  // namespace sys
+}  // namespace telemetry::sys
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 extern "C" {

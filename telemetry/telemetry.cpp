@@ -14,6 +14,6 @@ int main() {
     telemetry::panic(text.view());
   }
   // A failed write is not the command's failure: the identifier was had, so the status stays 0.
-  (void)telemetry::write_all(sys::kStdout, id->line());
+  (void)telemetry::write_all(telemetry::sys::kStdout, id->line());
   return 0;
 }

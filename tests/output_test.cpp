@@ -15,6 +15,8 @@
 
 namespace {
 
+namespace sys = telemetry::sys;
+
 // A stream that answers each write from a script: a count of bytes to take, or an error number.
 struct ScriptedStream {
   struct Step {
