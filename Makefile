@@ -6,9 +6,10 @@ TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 30
+PREFIX ?= /usr/local
 SOURCES := $(wildcard telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
 
-.PHONY: all release run test sanitize fuzz bench lint format clean
+.PHONY: all release run test install package sanitize fuzz bench lint format clean
 
 all: release
 
@@ -20,9 +21,18 @@ release:
 run: release
 	$(RELEASE)/telemetry/telemetry
 
+# The command and its manual page, and the machineid library with its CMake package, under PREFIX
+# (and DESTDIR, for staging). The executable is installed stripped.
+install: release
+	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --prefix $(PREFIX) --strip
+
+# The Debian package of the command, in $(RELEASE).
+package: release
+	cd $(RELEASE) && cpack -G DEB
+
 # Unit tests on a debug build, and end-to-end runs of both that build's executable and the release one.
 test: release
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_RELEASE_EXE=$(abspath $(RELEASE))/telemetry/telemetry
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
 	cmake --build $(TESTING) -j $(JOBS)
 	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
 
