@@ -56,7 +56,7 @@ fuzz:
 bench: release
 	bench/run $(RELEASE)/telemetry/telemetry
 
-# clang-format and clang-tidy over the command's sources; both fail on any finding.
+# clang-format over every C++ file, clang-tidy over the command's and the library's; any finding fails.
 lint: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug
 	clang-format --dry-run --Werror $(SOURCES)

@@ -62,7 +62,8 @@ Result<char*> map(size_t size);
 // Grows a mapping from map(), moving it when it must; the contents come along without a copy.
 Result<char*> remap(char* data, size_t old_size, size_t new_size);
 
-// Returns pages from map() or remap() to the system.
+// Returns pages from map() or remap() to the system. Linux fails this only for a range that is not
+// a mapping of the caller's, which would be a fault of the command, not of the system.
 void unmap(char* data, size_t size);
 
 inline constexpr size_t kPageSize = 4096;

@@ -29,22 +29,13 @@ inline size_t trailing_white_space(std::string_view bytes) {
   return 0;
 }
 
-// True when `bytes` is white-space characters only, read from the front.
-inline bool all_white_space_forward(std::string_view bytes) {
+// True when `bytes` is white-space characters only, taken one by one from the front, or from the
+// back when `from_back`.
+inline bool all_white_space(std::string_view bytes, bool from_back) {
   while (!bytes.empty()) {
-    const size_t n = leading_white_space(bytes);
+    const size_t n = from_back ? trailing_white_space(bytes) : leading_white_space(bytes);
     if (n == 0) return false;
-    bytes.remove_prefix(n);
-  }
-  return true;
-}
-
-// True when `bytes` is white-space characters only, read from the back.
-inline bool all_white_space_backward(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const size_t n = trailing_white_space(bytes);
-    if (n == 0) return false;
-    bytes.remove_suffix(n);
+    bytes = from_back ? bytes.substr(0, bytes.size() - n) : bytes.substr(n);
   }
   return true;
 }
@@ -64,8 +55,8 @@ void check_trim(std::string_view input, std::string_view got, Trim trim) {
   const std::string_view again = trim(got);
   require(again.data() == got.data() && again.size() == got.size());
   const auto front = static_cast<size_t>(got.data() - input.data());
-  require(all_white_space_forward(input.substr(0, front)));
-  require(all_white_space_backward(input.substr(front + got.size())));
+  require(all_white_space(input.substr(0, front), false));
+  require(all_white_space(input.substr(front + got.size()), true));
 }
 
 }  // namespace fuzz
