@@ -7,22 +7,21 @@
 
 namespace telemetry {
 
-Buffer::Buffer(Buffer&& other) noexcept
-    : mapped_(std::exchange(other.mapped_, nullptr)),
-      size_(std::exchange(other.size_, 0)),
-      capacity_(std::exchange(other.capacity_, kInlineCapacity)) {
-  if (mapped_ == nullptr) std::memcpy(inline_.data(), other.inline_.data(), size_);
-}
+Buffer::Buffer(Buffer&& other) noexcept { take(other); }
 
 Buffer& Buffer::operator=(Buffer&& other) noexcept {
   if (this != &other) {
     release();
-    mapped_ = std::exchange(other.mapped_, nullptr);
-    size_ = std::exchange(other.size_, 0);
-    capacity_ = std::exchange(other.capacity_, kInlineCapacity);
-    if (mapped_ == nullptr) std::memcpy(inline_.data(), other.inline_.data(), size_);
+    take(other);
   }
   return *this;
+}
+
+void Buffer::take(Buffer& other) {
+  mapped_ = std::exchange(other.mapped_, nullptr);
+  size_ = std::exchange(other.size_, 0);
+  capacity_ = std::exchange(other.capacity_, kInlineCapacity);
+  if (mapped_ == nullptr) std::memcpy(inline_.data(), other.inline_.data(), size_);
 }
 
 Buffer::~Buffer() { release(); }

@@ -39,6 +39,8 @@ class Buffer {
 
  private:
   void release();
+  // Moves the contents of `other`, which is left empty, into this empty buffer.
+  void take(Buffer& other);
 
   char* mapped_ = nullptr;
   size_t size_ = 0;

@@ -182,25 +182,19 @@ Text& Text::operator<<(std::string_view s) {
   return *this;
 }
 
-Text& Text::operator<<(uint64_t number) {
-  std::array<char, 20> digits{};
+Text& Text::digits(uint64_t number, unsigned base) {
+  std::array<char, 64> out{};  // enough for any base from 2 up
   size_t n = 0;
   do {
-    digits[digits.size() - ++n] = static_cast<char>('0' + number % 10);
-    number /= 10;
+    out[out.size() - ++n] = "0123456789abcdef"[number % base];
+    number /= base;
   } while (number != 0);
-  return *this << std::string_view(digits.data() + digits.size() - n, n);
+  return *this << std::string_view(out.data() + out.size() - n, n);
 }
 
-Text& Text::hex(uint64_t number) {
-  std::array<char, 16> digits{};
-  size_t n = 0;
-  do {
-    digits[digits.size() - ++n] = "0123456789abcdef"[number % 16];
-    number /= 16;
-  } while (number != 0);
-  return *this << "0x" << std::string_view(digits.data() + digits.size() - n, n);
-}
+Text& Text::operator<<(uint64_t number) { return digits(number, 10); }
+
+Text& Text::hex(uint64_t number) { return (*this << "0x").digits(number, 16); }
 
 std::string_view error_description(int number) {
   if (number < 1 || number > kLast) return {};

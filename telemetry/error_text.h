@@ -19,6 +19,8 @@ class Text {
   Text& hex(uint64_t number);         // as 0x and lower-case hexadecimal digits
 
  private:
+  Text& digits(uint64_t number, unsigned base);  // base 10 or 16
+
   std::array<char, kCapacity> data_{};
   size_t size_ = 0;
 };

@@ -24,28 +24,11 @@ class [[nodiscard]] Expected {
   Expected(Unexpected<E> failed) : has_value_(false) {                         // NOLINT(google-explicit-constructor)
     new (&error_) E(std::move(failed.error));
   }
-  Expected(const Expected& other) : has_value_(other.has_value_) {
-    if (has_value_) {
-      new (&value_) T(other.value_);
-    } else {
-      new (&error_) E(other.error_);
-    }
-  }
-  Expected(Expected&& other) noexcept : has_value_(other.has_value_) {
-    if (has_value_) {
-      new (&value_) T(std::move(other.value_));
-    } else {
-      new (&error_) E(std::move(other.error_));
-    }
-  }
+  Expected(const Expected& other) { construct_from(other); }
+  Expected(Expected&& other) noexcept { construct_from(std::move(other)); }
   Expected& operator=(Expected other) noexcept {
     destroy();
-    has_value_ = other.has_value_;
-    if (has_value_) {
-      new (&value_) T(std::move(other.value_));
-    } else {
-      new (&error_) E(std::move(other.error_));
-    }
+    construct_from(std::move(other));
     return *this;
   }
   ~Expected() { destroy(); }
@@ -63,6 +46,17 @@ class [[nodiscard]] Expected {
   [[nodiscard]] const E& error() const { return error_; }
 
  private:
+  // Builds the value or the error of `other` in this object, which holds neither.
+  template <class Other>
+  void construct_from(Other&& other) {
+    has_value_ = other.has_value_;
+    if (has_value_) {
+      new (&value_) T(std::forward<Other>(other).value_);
+    } else {
+      new (&error_) E(std::forward<Other>(other).error_);
+    }
+  }
+
   void destroy() {
     if (has_value_) {
       value_.~T();

@@ -12,6 +12,8 @@
 #include <linux/poll.h>
 #include <linux/stat.h>
 
+#include <type_traits>
+
 #include "platform.h"
 
 namespace sys = telemetry::sys;
@@ -43,7 +45,11 @@ telemetry::Unexpected<sys::Error> error_of(long result) { return {sys::Error{sta
 template <class T>
 sys::Result<T> outcome(long result) {
   if (failed(result)) return error_of(result);
-  return static_cast<T>(result);
+  if constexpr (std::is_pointer_v<T>) {
+    return reinterpret_cast<T>(result);  // NOLINT(performance-no-int-to-ptr)
+  } else {
+    return static_cast<T>(result);
+  }
 }
 
 template <class T>
@@ -92,16 +98,13 @@ Result<void> wait_writable(int fd) {
 }
 
 Result<char*> map(size_t size) {
-  const long r =
-      call(__NR_mmap, 0, static_cast<long>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (failed(r)) return error_of(r);
-  return reinterpret_cast<char*>(r);  // NOLINT(performance-no-int-to-ptr)
+  return outcome<char*>(
+      call(__NR_mmap, 0, static_cast<long>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
 }
 
 Result<char*> remap(char* data, size_t old_size, size_t new_size) {
-  const long r = call(__NR_mremap, arg(data), static_cast<long>(old_size), static_cast<long>(new_size), MREMAP_MAYMOVE);
-  if (failed(r)) return error_of(r);
-  return reinterpret_cast<char*>(r);  // NOLINT(performance-no-int-to-ptr)
+  return outcome<char*>(
+      call(__NR_mremap, arg(data), static_cast<long>(old_size), static_cast<long>(new_size), MREMAP_MAYMOVE));
 }
 
 void unmap(char* data, size_t size) { call(__NR_munmap, arg(data), static_cast<long>(size)); }
