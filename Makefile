@@ -7,9 +7,13 @@ SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
-SOURCES := $(wildcard telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
+SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h telemetry/*.h telemetry/*.cpp \
+                      tests/*.h tests/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
+# The developers' targets (every one below `package`) treat a compiler warning as an error; a user's
+# build never does.
+DEVELOPER := -DTELEMETRY_WERROR=ON
 
-.PHONY: all release run test install package sanitize fuzz bench lint format clean
+.PHONY: all release run install package testing test sanitize fuzz bench lint format clean
 
 all: release
 
@@ -30,21 +34,24 @@ install: release
 package: release
 	cd $(RELEASE) && cpack -G DEB
 
-# Unit tests on a debug build, and end-to-end runs of both that build's executable and the release one.
-test: release
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
+# A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
+testing: release
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
 	cmake --build $(TESTING) -j $(JOBS)
+
+test: testing
 	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
 
 # The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_SANITIZE=ON
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
-	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTELEMETRY_FUZZ=ON -DBUILD_TESTING=OFF
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTELEMETRY_FUZZ=ON \
+	  -DBUILD_TESTING=OFF $(DEVELOPER)
 	cmake --build $(FUZZ) -j $(JOBS)
 	for target in trim read; do \
 	  mkdir -p $(FUZZ)/found-$$target && \
@@ -57,11 +64,9 @@ bench: release
 	bench/run $(RELEASE)/telemetry/telemetry
 
 # clang-format over every C++ file, clang-tidy over the command's and the library's; any finding fails.
-lint: release
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug
+lint: testing
 	clang-format --dry-run --Werror $(SOURCES)
-	clang-tidy --quiet -p $(RELEASE) --extra-arg=-std=c++2b $(filter-out %/platform_hosted.cpp,$(wildcard telemetry/*.cpp))
-	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b telemetry/platform_hosted.cpp
+	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b $(wildcard machineid/*.cpp telemetry/*.cpp)
 
 format:
 	clang-format -i $(SOURCES)

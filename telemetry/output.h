@@ -7,6 +7,9 @@
 
 namespace telemetry {
 
+namespace sys = machineid::detail::sys;
+using machineid::detail::Unexpected;
+
 // Writes all of `bytes` through `stream`, which offers the platform's write() and wait_writable()
 // for one descriptor. Fails with the first error that is neither an interruption nor a full
 // non-blocking descriptor; a write that takes nothing is the error kIoError, not a reason to loop.

@@ -13,6 +13,9 @@ extern "C" const char __ehdr_start[]  // NOLINT(bugprone-reserved-identifier,cer
     __attribute__((visibility("hidden")));
 
 namespace telemetry {
+
+using machineid::detail::Text;
+
 namespace {
 
 // Fills `out` with the return addresses of the calls that led here, innermost first, and returns

@@ -14,9 +14,12 @@
 
 #include <type_traits>
 
+#include "panic.h"
 #include "platform.h"
+#include "string_functions.h"
 
-namespace sys = telemetry::sys;
+namespace sys = machineid::detail::sys;
+namespace strings = telemetry::strings;
 
 static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
               sys::kWouldBlock == EAGAIN && sys::kNoMemory == ENOMEM);
@@ -40,7 +43,7 @@ long call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 
 
 bool failed(long result) { return result < 0 && result >= -kMaxError; }
 
-telemetry::Unexpected<sys::Error> error_of(long result) { return {sys::Error{static_cast<int>(-result)}}; }
+machineid::detail::Unexpected<sys::Error> error_of(long result) { return {sys::Error{static_cast<int>(-result)}}; }
 
 template <class T>
 sys::Result<T> outcome(long result) {
@@ -61,11 +64,21 @@ long arg(T* pointer) {
   for (;;) call(__NR_exit_group, status);
 }
 
+// The end of a check that failed in code the command did not write: "panic: ", `what` and `detail`
+// as one line, and the panic's status. As raw as it gets, since the state of the process is not to
+// be trusted any more.
+[[noreturn, gnu::cold]] void die(const char* what, const char* detail = "") {
+  for (const char* piece : {"panic: ", what, detail, "\n"}) {
+    call(__NR_write, sys::kStderr, arg(piece), static_cast<long>(strings::length(piece)));
+  }
+  exit_group(telemetry::kPanicStatus);
+}
+
 uintptr_t initial_stack = 0;  // set once at entry, before main runs
 
 }  // namespace
 
-namespace telemetry::sys {
+namespace machineid::detail::sys {
 
 Result<int> open_read(const char* path) {
   return outcome<int>(call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -93,7 +106,7 @@ Result<void> wait_writable(int fd) {
     .fd = fd, .events = POLLOUT, .revents = 0
   };
   if (const long r = call(__NR_poll, arg(&p), 1, -1); failed(r)) return error_of(r);
-  if ((p.revents & POLLNVAL) != 0) return telemetry::Unexpected{Error{kBadFile}};
+  if ((p.revents & POLLNVAL) != 0) return Unexpected{Error{kBadFile}};
   return {};
 }
 
@@ -113,7 +126,7 @@ uintptr_t stack_end() { return initial_stack; }
 
 void exit(int status) { exit_group(status); }
 
-}  // namespace telemetry::sys
+}  // namespace machineid::detail::sys
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 extern "C" {
@@ -122,11 +135,7 @@ extern "C" {
 // storage, which this process never sets up.
 uintptr_t __stack_chk_guard = 0;
 
-[[noreturn]] void __stack_chk_fail() {
-  static constexpr char kMessage[] = "panic: stack smashing detected\n";
-  call(__NR_write, sys::kStderr, arg(kMessage), sizeof kMessage - 1);
-  exit_group(2);
-}
+[[noreturn]] void __stack_chk_fail() { die("stack smashing detected"); }
 
 // The entry's work before main: take the guard from the 16 random bytes the kernel gave the
 // process (AT_RANDOM), and remember where the stack ends. The stack holds the argument count, the
@@ -148,46 +157,39 @@ __attribute__((used, no_stack_protector)) void telemetry_start(uintptr_t* stack)
   }
 }
 
-// What the compiler may call for copies, fills, comparisons and lengths. Each is one string
-// instruction: the shortest code for the few small copies the command makes, and no loop that the
-// compiler could turn back into a call to the function itself.
-void* memcpy(void* to, const void* from, size_t size) {
-  void* start = to;
-  asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(size) : : "memory");
-  return start;
-}
+// What the compiler may call on its own for copies, fills, comparisons and lengths; clang also
+// turns a memcmp() that is only tested for equality into bcmp().
+void* memcpy(void* to, const void* from, size_t size) { return strings::copy(to, from, size); }
+void* memmove(void* to, const void* from, size_t size) { return strings::move(to, from, size); }
+void* memset(void* to, int byte, size_t size) { return strings::fill(to, byte, size); }
+int memcmp(const void* a, const void* b, size_t size) { return strings::compare(a, b, size); }
+int bcmp(const void* a, const void* b, size_t size) { return strings::compare(a, b, size); }
+size_t strlen(const char* s) { return strings::length(s); }
 
-void* memmove(void* to, const void* from, size_t size) {
-  if (to <= from || static_cast<const char*>(from) + size <= static_cast<char*>(to)) return memcpy(to, from, size);
-  // The destination overlaps above the source: copy backwards, from the last byte down.
-  void* last_to = static_cast<char*>(to) + size - 1;
-  const void* last_from = static_cast<const char*>(from) + size - 1;
-  asm volatile("std\n\trep movsb\n\tcld" : "+D"(last_to), "+S"(last_from), "+c"(size) : : "memory");
-  return to;
+// The checked copies and fills that _FORTIFY_SOURCE makes of them where it knows the room.
+void* __memcpy_chk(void* to, const void* from, size_t size, size_t room) {
+  if (size > room) die("buffer overflow detected");
+  return strings::copy(to, from, size);
 }
-
-void* memset(void* to, int byte, size_t size) {
-  void* start = to;
-  asm volatile("rep stosb" : "+D"(to), "+c"(size) : "a"(byte) : "memory");
-  return start;
+void* __memmove_chk(void* to, const void* from, size_t size, size_t room) {
+  if (size > room) die("buffer overflow detected");
+  return strings::move(to, from, size);
 }
-
-int memcmp(const void* a, const void* b, size_t size) {
-  if (size == 0) return 0;
-  const auto* x = static_cast<const unsigned char*>(a);
-  const auto* y = static_cast<const unsigned char*>(b);
-  // Stops past the first pair that differs, or past the last pair when none does.
-  asm volatile("repe cmpsb" : "+S"(x), "+D"(y), "+c"(size) : : "memory", "cc");
-  return x[-1] - y[-1];
-}
-
-size_t strlen(const char* s) {
-  size_t left = ~size_t{0};
-  asm volatile("repne scasb" : "+D"(s), "+c"(left) : "a"(0) : "memory", "cc");
-  return ~left - 1;
+void* __memset_chk(void* to, int byte, size_t size, size_t room) {
+  if (size > room) die("buffer overflow detected");
+  return strings::fill(to, byte, size);
 }
 
 }  // extern "C"
+
+// What the C++ library's headers call when a check of _GLIBCXX_ASSERTIONS fails: an index out of
+// range, say. The library that would define it is not linked.
+namespace std {  // NOLINT(cert-dcl58-cpp)
+[[noreturn]] void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
+                                        const char* condition) noexcept {
+  die("assertion failed: ", condition);
+}
+}  // namespace std
 // NOLINTEND(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 
 // The process entry: the kernel jumps here with the initial stack at %rsp and nothing else set up.

@@ -5,15 +5,17 @@
 #include "platform.h"
 #include "reader.h"
 
+namespace reader = machineid::detail;
+
 // Arguments, environment and standard input are never looked at.
 int main() {
-  auto id = telemetry::get_machine_id();
+  auto id = reader::get_machine_id();
   if (!id) {
-    telemetry::Text text;
+    reader::Text text;
     text << id.error();
     telemetry::panic(text.view());
   }
   // A failed write is not the command's failure: the identifier was had, so the status stays 0.
-  (void)telemetry::write_all(telemetry::sys::kStdout, id->line());
+  (void)telemetry::write_all(reader::sys::kStdout, id->line());
   return 0;
 }

@@ -10,14 +10,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <regex>
+#include <sstream>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -35,7 +37,8 @@ constexpr const char* kFallback = "etc/machine-id";
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;  // the wait status
+  int status = -1;    // the wait status
+  std::string trace;  // what strace logged, when it ran
 };
 
 // How the command's standard output is set up.
@@ -58,6 +61,31 @@ bool sanitized(const fs::path& exe) {
   std::ifstream in(exe, std::ios::binary);
   const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   return bytes.find("__asan_init") != std::string::npos;
+}
+
+// True when `text` is one or more lines "#N 0xADDRESS", as the stack dump prints them.
+bool is_stack_dump(std::string_view text) {
+  if (text.empty()) return false;
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return false;
+    const std::string_view line = text.substr(0, end);
+    const size_t blank = line.find(' ');
+    const auto all_of = [](std::string_view s, const char* set) {
+      return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+    };
+    if (blank == std::string_view::npos || line[0] != '#' || !all_of(line.substr(1, blank - 1), "0123456789") ||
+        line.substr(blank + 1, 2) != "0x" || !all_of(line.substr(blank + 3), "0123456789abcdef"))
+      return false;
+    text.remove_prefix(end + 1);
+  }
+  return true;
+}
+
+// The emulator that runs the executable under test, when it is built for another machine.
+const char* emulator() {
+  const char* set = std::getenv("TELEMETRY_EMULATOR");
+  return set != nullptr && *set != '\0' ? set : nullptr;
 }
 
 // Appends what is readable on `fd` to `into`; false at end of file.
@@ -123,10 +151,14 @@ class EndToEnd : public testing::Test {
     const int full = options.stdout_kind == Stdout::dev_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
 
     std::vector<std::string> words;
+    // Each run has a log of its own: runs in one tree may overlap.
+    static std::atomic<int> runs{0};
+    const std::string log = "/strace-" + std::to_string(++runs) + ".log";
     if (!options.strace_options.empty()) {
-      words = {"/usr/bin/strace", "-qq", "-o", "/strace.log"};
+      words = {"/usr/bin/strace", "-qq", "-o", log};
       words.insert(words.end(), options.strace_options.begin(), options.strace_options.end());
     }
+    if (emulator() != nullptr) words.emplace_back(emulator());
     words.emplace_back("/telemetry");
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<std::pair<std::string, std::string>> binds;  // host folder, its place in the tree
@@ -189,6 +221,11 @@ class EndToEnd : public testing::Test {
       }
     }
     ::waitpid(pid, &o.status, 0);
+    if (!options.strace_options.empty()) {
+      std::ifstream in(root_ / log.substr(1), std::ios::binary);
+      o.trace.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      fs::remove(root_ / log.substr(1));
+    }
     return o;
   }
 
@@ -263,7 +300,7 @@ TEST_F(EndToEnd, PanicsWhenNeitherFileCanBeRead) {
     EXPECT_EQ(o.status, kExited2);
     ASSERT_EQ(o.err.substr(0, c.want.size()), c.want);
     const std::string dump = o.err.substr(c.want.size());
-    EXPECT_TRUE(std::regex_match(dump, std::regex("(#[0-9]+ 0x[0-9a-f]+\n)+"))) << dump;
+    EXPECT_TRUE(is_stack_dump(dump)) << dump;
   }
 }
 
@@ -313,6 +350,7 @@ class FaultInjection : public EndToEnd {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to inject faults";
+    if (emulator() != nullptr) GTEST_SKIP() << "strace would see the emulator's system calls, not the command's";
     put(kPrimary, "first-id\n");
     put(kFallback, "second-id\n");
   }
@@ -405,10 +443,33 @@ TEST_F(FaultInjection, FinishesTheLineAfterAFailedOrShortWrite) {
   }
 }
 
+// The names of the system calls in a log of strace, in order.
+std::vector<std::string> calls_in(const std::string& trace) {
+  std::vector<std::string> calls;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("+++") || line.starts_with("---")) continue;  // exits and signals, not calls
+    calls.push_back(line.substr(0, line.find('(')));
+  }
+  return calls;
+}
+
+// Without the C library, a run makes the calls its work needs and no other.
+TEST_F(FaultInjection, MakesOnlyTheSystemCallsItsWorkNeeds) {
+  const char* own_entry = std::getenv("TELEMETRY_OWN_ENTRY");
+  if (own_entry == nullptr || std::string_view(own_entry) != "1")
+    GTEST_SKIP() << "built on the C library, whose start-up makes calls of its own";
+  const Outcome o = run({.strace_options = {"-e", "trace=all"}});
+  EXPECT_EQ(o.out, "first-id\n");
+  const std::vector<std::string> want = {"execve", "openat", "fstat", "read", "read", "close", "write", "exit_group"};
+  EXPECT_EQ(calls_in(o.trace), want) << o.trace;
+}
+
 // Files larger than the address space may grow to: the first is skipped, the second reported.
 TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
   if (sanitized(root_ / "telemetry"))
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+  if (emulator() != nullptr) GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
   constexpr rlim_t kLimit = rlim_t{32} << 20;
   const auto sparse = [&](const char* where) {
     put(where, "");

@@ -9,8 +9,8 @@
 
 namespace {
 
-using telemetry::ErrorNumber;
-using telemetry::Text;
+using machineid::detail::ErrorNumber;
+using machineid::detail::Text;
 
 std::string shown(ErrorNumber e) {
   Text t;

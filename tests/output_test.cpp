@@ -15,7 +15,7 @@
 
 namespace {
 
-namespace sys = telemetry::sys;
+namespace sys = machineid::detail::sys;
 
 // A stream that answers each write from a script: a count of bytes to take, or an error number.
 struct ScriptedStream {
@@ -30,7 +30,7 @@ struct ScriptedStream {
 
   sys::Result<size_t> write(const char* data, size_t size) {
     const Step step = next < script.size() ? script[next++] : Step{size, 0};
-    if (step.error != 0) return telemetry::Unexpected{sys::Error{step.error}};
+    if (step.error != 0) return machineid::detail::Unexpected{sys::Error{step.error}};
     const size_t n = step.take < size ? step.take : size;
     taken.append(data, n);
     return n;

@@ -16,7 +16,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using telemetry::Text;
+using machineid::detail::Text;
 
 class ReaderTest : public testing::Test {
  protected:
@@ -34,7 +34,7 @@ class ReaderTest : public testing::Test {
     return path(name);
   }
 
-  static std::string text_of(const telemetry::Failure& failure) {
+  static std::string text_of(const machineid::detail::Failure& failure) {
     Text t;
     t << failure;
     return std::string(t.view());
@@ -43,17 +43,18 @@ class ReaderTest : public testing::Test {
   fs::path dir_;
 };
 
-std::string contents_of(const telemetry::Buffer& b) { return {b.data(), b.size()}; }
+std::string contents_of(const machineid::detail::Buffer& b) { return {b.data(), b.size()}; }
 
 TEST_F(ReaderTest, ReadsTheFirstFileAndTrimsIt) {
-  const auto id =
-      telemetry::read_machine_id(write("first", "  first-id\r\n").c_str(), write("second", "second-id\n").c_str());
+  const auto id = machineid::detail::read_machine_id(write("first", "  first-id\r\n").c_str(),
+                                                     write("second", "second-id\n").c_str());
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(id->text(), "first-id");
 }
 
 TEST_F(ReaderTest, AnEmptyFirstFileIsTheAnswer) {
-  auto id = telemetry::read_machine_id(write("first", "\n\n \t\r").c_str(), write("second", "second-id\n").c_str());
+  auto id =
+      machineid::detail::read_machine_id(write("first", "\n\n \t\r").c_str(), write("second", "second-id\n").c_str());
   ASSERT_TRUE(id.has_value());
   EXPECT_EQ(id->text(), "");
   EXPECT_EQ(id->line(), "\n");
@@ -72,7 +73,7 @@ TEST_F(ReaderTest, FallsBackWhenTheFirstFileCannotBeRead) {
   };
   for (const std::string& first : firsts) {
     SCOPED_TRACE(first);
-    const auto id = telemetry::read_machine_id(first.c_str(), second.c_str());
+    const auto id = machineid::detail::read_machine_id(first.c_str(), second.c_str());
     ASSERT_TRUE(id.has_value()) << text_of(id.error());
     EXPECT_EQ(id->text(), "second-id");
   }
@@ -88,7 +89,7 @@ TEST_F(ReaderTest, ReportsOnlyTheSecondFailure) {
       {path("directory"), "machineid: read " + path("directory") + ": is a directory"},
   };
   for (const auto& c : cases) {
-    const auto id = telemetry::read_machine_id(path("directory").c_str(), c.second.c_str());
+    const auto id = machineid::detail::read_machine_id(path("directory").c_str(), c.second.c_str());
     ASSERT_FALSE(id.has_value());
     EXPECT_EQ(text_of(id.error()), c.want);
   }
@@ -100,7 +101,7 @@ TEST_F(ReaderTest, ReadsFilesOfAnySizeWhole) {
     SCOPED_TRACE(size);
     std::string contents(size, '\0');
     for (size_t i = 0; i < size; ++i) contents[i] = static_cast<char>('a' + i % 26);
-    const auto read = telemetry::read_file(write("file", contents).c_str());
+    const auto read = machineid::detail::read_file(write("file", contents).c_str());
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(contents_of(*read), contents);
     EXPECT_GE(read->capacity(), read->size() + 1) << "no room left for the line feed";
@@ -113,7 +114,7 @@ TEST_F(ReaderTest, ReadsWhatReportsNoSize) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   const std::string contents = std::string(1 << 20, 'x') + "\n";
   std::thread writer([&] { std::ofstream(fifo, std::ios::binary) << contents; });
-  const auto read = telemetry::read_file(fifo.c_str());
+  const auto read = machineid::detail::read_file(fifo.c_str());
   writer.join();
   ASSERT_TRUE(read.has_value());
   EXPECT_EQ(contents_of(*read), contents);
@@ -128,7 +129,7 @@ TEST_F(ReaderTest, KeepsTheIdentifierIntactWhenHandedOn) {
     std::string want;
   } cases[] = {{"\n small \n", "small"}, {"\n" + big + "\n", big}};
   for (const auto& c : cases) {
-    auto id = telemetry::read_machine_id(write("first", c.contents).c_str(), path("absent").c_str());
+    auto id = machineid::detail::read_machine_id(write("first", c.contents).c_str(), path("absent").c_str());
     ASSERT_TRUE(id.has_value());
     auto moved = std::move(*id);
     EXPECT_EQ(moved.text(), c.want);
@@ -142,8 +143,8 @@ TEST_F(ReaderTest, ClosesTheFileOnSuccessAndFailure) {
   const int before = ::dup(0);
   ::close(before);
   for (int i = 0; i < 3; ++i) {
-    ASSERT_TRUE(telemetry::read_file(file.c_str()).has_value());
-    ASSERT_FALSE(telemetry::read_file(path("directory").c_str()).has_value());
+    ASSERT_TRUE(machineid::detail::read_file(file.c_str()).has_value());
+    ASSERT_FALSE(machineid::detail::read_file(path("directory").c_str()).has_value());
   }
   const int after = ::dup(0);
   ::close(after);

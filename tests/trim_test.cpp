@@ -58,7 +58,7 @@ TEST(TrimWhiteSpace, RemovesOnlyTheWhiteSpaceListAtTheEnds) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.input));
-    const std::string_view got = telemetry::trim_white_space(c.input);
+    const std::string_view got = machineid::detail::trim_white_space(c.input);
     EXPECT_EQ(got, c.want);
     // The result is a slice of the input, not a copy.
     EXPECT_GE(got.data(), c.input.data());
@@ -71,9 +71,9 @@ TEST(IsWhiteSpace, MatchesTheListAtItsEdges) {
     const bool want = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
                       (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
                       c == 0x3000;
-    EXPECT_EQ(telemetry::is_white_space(c), want) << std::hex << static_cast<unsigned>(c);
+    EXPECT_EQ(machineid::detail::is_white_space(c), want) << std::hex << static_cast<unsigned>(c);
   }
-  EXPECT_FALSE(telemetry::is_white_space(0x10FFFF));
+  EXPECT_FALSE(machineid::detail::is_white_space(0x10FFFF));
 }
 
 }  // namespace

@@ -42,19 +42,19 @@ void write_file(std::string_view bytes) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
   write_file(input);
-  const std::string_view want = telemetry::trim_white_space(input);
+  const std::string_view want = machineid::detail::trim_white_space(input);
   const char* absent = "/nonexistent/machine-id";
   for (const auto& [first, second] : {std::pair{file_path().c_str(), absent}, std::pair{absent, file_path().c_str()}}) {
-    auto id = telemetry::read_machine_id(first, second);
+    auto id = machineid::detail::read_machine_id(first, second);
     fuzz::require(id.has_value());
     fuzz::require(id->text() == want);
     fuzz::require(id->line() == std::string(want) + "\n");
   }
   // The bytes read must be the file's, whole: the trim of them is then a slice of that copy.
-  const auto whole = telemetry::read_file(file_path().c_str());
+  const auto whole = machineid::detail::read_file(file_path().c_str());
   fuzz::require(whole.has_value());
   const std::string_view read(whole->data(), whole->size());
   fuzz::require(read == input);
-  fuzz::check_trim(read, telemetry::trim_white_space(read), telemetry::trim_white_space);
+  fuzz::check_trim(read, machineid::detail::trim_white_space(read), machineid::detail::trim_white_space);
   return 0;
 }

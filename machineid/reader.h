@@ -8,7 +8,7 @@
 #include "buffer.h"
 #include "error_text.h"
 
-namespace telemetry {
+namespace machineid::detail {
 
 inline constexpr const char* kPrimaryPath = "/var/lib/dbus/machine-id";
 inline constexpr const char* kFallbackPath = "/etc/machine-id";
@@ -60,4 +60,4 @@ Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fa
 // Returns this machine's identifier, from kPrimaryPath or else kFallbackPath.
 Expected<MachineId, Failure> get_machine_id();
 
-}  // namespace telemetry
+}  // namespace machineid::detail

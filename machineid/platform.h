@@ -5,7 +5,7 @@
 #include <cstdint>
 #include "expected.h"
 
-namespace telemetry::sys {
+namespace machineid::detail::sys {
 
 // An error number as errno.h defines it; positive, never zero.
 struct Error {
@@ -74,4 +74,4 @@ uintptr_t stack_end();
 // Ends the process at once with `status`.
 [[noreturn]] void exit(int status);
 
-}  // namespace telemetry::sys
+}  // namespace machineid::detail::sys

@@ -7,7 +7,7 @@
 #include <new>
 #include <utility>
 
-namespace telemetry {
+namespace machineid::detail {
 
 // The error to return in place of a value.
 template <class E>
@@ -88,4 +88,4 @@ class [[nodiscard]] Expected<void, E> {
   bool has_value_ = true;
 };
 
-}  // namespace telemetry
+}  // namespace machineid::detail

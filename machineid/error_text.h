@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace telemetry {
+namespace machineid::detail {
 
 // Text built in place, without allocating; what does not fit is cut off.
 class Text {
@@ -37,4 +37,4 @@ std::string_view error_description(int number);
 // Appends the description of `error`, or "errno N" when it has none.
 Text& operator<<(Text& out, ErrorNumber error);
 
-}  // namespace telemetry
+}  // namespace machineid::detail

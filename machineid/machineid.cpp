@@ -8,13 +8,13 @@
 namespace machineid {
 
 Lookup get() {
-  const auto id = telemetry::get_machine_id();
+  const auto id = detail::get_machine_id();
   if (id) return {std::string(id->text()), {}};
-  telemetry::Text text;
+  detail::Text text;
   text << id.error();
   return {{}, std::string(text.view())};
 }
 
-std::string_view trim(std::string_view bytes) { return telemetry::trim_white_space(bytes); }
+std::string_view trim(std::string_view bytes) { return detail::trim_white_space(bytes); }
 
 }  // namespace machineid

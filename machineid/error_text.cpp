@@ -3,7 +3,7 @@
 
 #include <array>
 
-namespace telemetry {
+namespace machineid::detail {
 namespace {
 
 // The GNU C library's descriptions of 1 to 132 with the first letter lowered (unless the first two
@@ -210,4 +210,4 @@ Text& operator<<(Text& out, ErrorNumber error) {
   return out << static_cast<uint64_t>(error.number);
 }
 
-}  // namespace telemetry
+}  // namespace machineid::detail

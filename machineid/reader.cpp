@@ -6,7 +6,7 @@
 #include "platform.h"
 #include "trim.h"
 
-namespace telemetry {
+namespace machineid::detail {
 namespace {
 
 sys::Result<Buffer> read_to_end(int fd) {
@@ -66,4 +66,4 @@ Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fa
 
 Expected<MachineId, Failure> get_machine_id() { return read_machine_id(kPrimaryPath, kFallbackPath); }
 
-}  // namespace telemetry
+}  // namespace machineid::detail

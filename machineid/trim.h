@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-namespace telemetry {
+namespace machineid::detail {
 
 // True for the code points of the Unicode White_Space property.
 bool is_white_space(char32_t code_point);
@@ -13,4 +13,4 @@ bool is_white_space(char32_t code_point);
 // white space, so it stops the trim at its end. Bytes in between pass untouched, NUL included.
 std::string_view trim_white_space(std::string_view bytes);
 
-}  // namespace telemetry
+}  // namespace machineid::detail

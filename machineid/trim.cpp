@@ -1,7 +1,7 @@
 // Removal of Unicode white space from both ends of an identifier's bytes.
 #include "trim.h"
 
-namespace telemetry {
+namespace machineid::detail {
 namespace {
 
 // The Unicode White_Space property, as ranges of code points in ascending order.
@@ -56,7 +56,7 @@ constexpr Decoded decode_first(std::string_view bytes) {
   if (bytes.empty()) return {0, 0};
   const auto lead = static_cast<unsigned char>(bytes[0]);
   const size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
-  return decode_whole(bytes.substr(0, size));
+  return decode_whole({bytes.data(), size < bytes.size() ? size : bytes.size()});
 }
 
 // The character at the end of `bytes`: it begins at the nearest byte before the end that is not
@@ -68,7 +68,7 @@ constexpr Decoded decode_last(std::string_view bytes) {
     --start;
     if (!is_continuation(static_cast<unsigned char>(bytes[start]))) break;
   }
-  return decode_whole(bytes.substr(start));
+  return decode_whole({bytes.data() + start, bytes.size() - start});
 }
 
 }  // namespace
@@ -93,4 +93,4 @@ std::string_view trim_white_space(std::string_view bytes) {
   return bytes;
 }
 
-}  // namespace telemetry
+}  // namespace machineid::detail

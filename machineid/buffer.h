@@ -7,7 +7,7 @@
 
 #include "platform.h"
 
-namespace telemetry {
+namespace machineid::detail {
 
 class Buffer {
  public:
@@ -48,4 +48,4 @@ class Buffer {
   std::array<char, kInlineCapacity> inline_;  // not cleared: only committed bytes are ever read
 };
 
-}  // namespace telemetry
+}  // namespace machineid::detail

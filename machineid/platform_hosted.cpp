@@ -9,15 +9,12 @@
 
 #include "platform.h"
 
-namespace sys = telemetry::sys;
+namespace sys = machineid::detail::sys;
 
 static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
               sys::kWouldBlock == EAGAIN && sys::kWouldBlock == EWOULDBLOCK && sys::kNoMemory == ENOMEM);
 
-// Where the C library found the stack to end when the process started.
-extern "C" void* __libc_stack_end;  // NOLINT(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp)
-
-namespace telemetry::sys {
+namespace machineid::detail::sys {
 namespace {
 
 template <class T>
@@ -75,8 +72,11 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 
 void unmap(char* data, size_t size) { ::munmap(data, size); }
 
-uintptr_t stack_end() { return reinterpret_cast<uintptr_t>(__libc_stack_end); }
+// The kernel lays the environment out above the main thread's first frame, and every C library
+// hands that array to the program as environ, so no frame of the main thread lies above it. A
+// program that has replaced its environment has it elsewhere, lower down, and its walk is cut short.
+uintptr_t stack_end() { return reinterpret_cast<uintptr_t>(environ); }
 
 void exit(int status) { ::_exit(status); }
 
-}  // namespace telemetry::sys
+}  // namespace machineid::detail::sys

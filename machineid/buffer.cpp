@@ -5,7 +5,7 @@
 #include <cstring>
 #include <utility>
 
-namespace telemetry {
+namespace machineid::detail {
 
 Buffer::Buffer(Buffer&& other) noexcept { take(other); }
 
@@ -57,4 +57,4 @@ sys::Result<void> Buffer::grow() {
   return reserve(capacity_ > SIZE_MAX / 2 ? SIZE_MAX : capacity_ * 2);
 }
 
-}  // namespace telemetry
+}  // namespace machineid::detail

@@ -1,0 +1,46 @@
+# The compiler and linker options of every target of the project, kept apart from what the user's
+# own flags (CMAKE_CXX_FLAGS, a distribution's) bring; all are added to targets PRIVATE.
+
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|i[3-6]86)$")
+  set(TELEMETRY_X86 ON)
+else()
+  set(TELEMETRY_X86 OFF)
+endif()
+
+set(TELEMETRY_WARNINGS
+  -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
+  -Wcast-align -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wundef
+  $<$<BOOL:${TELEMETRY_WERROR}>:-Werror>)
+
+# No exceptions to escape, no type information to carry, frame pointers for the stack dump,
+# symbols so that its addresses resolve, a stack protector and, on x86, control-flow protection.
+# Paths are recorded relative to the source and build folders, so that two builds anywhere are
+# identical.
+set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -g
+  -ffunction-sections -fdata-sections -fstack-protector-strong
+  $<$<BOOL:${TELEMETRY_X86}>:-fcf-protection=full>
+  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
+  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+
+# One static executable, loaded at a random address, that loads no shared library.
+set(TELEMETRY_LINK_OPTIONS -static-pie -Wl,--gc-sections)
+
+# What the command's code needs on top when it runs without the C library: no unwind tables, as
+# nothing unwinds; and the stack protector's guard in a variable that the entry fills, as there is
+# no thread-local storage.
+set(TELEMETRY_OWN_ENTRY_OPTIONS
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden -mstack-protector-guard=global)
+set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -Wl,-z,noexecstack)
+
+if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)
+  # For everything, tests included; the sanitizers' run time is a shared library, so not static.
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
+  add_link_options(-fsanitize=address,undefined)
+  set(TELEMETRY_LINK_OPTIONS -Wl,--gc-sections)
+endif()
+if(TELEMETRY_FUZZ)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+    message(FATAL_ERROR "The fuzzer needs clang: configure with -DCMAKE_CXX_COMPILER=clang++")
+  endif()
+  add_compile_options(-fsanitize=fuzzer-no-link)
+endif()
