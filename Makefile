@@ -5,6 +5,7 @@ RELEASE := $(BUILD)/release
 TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
+AARCH64 := $(BUILD)/aarch64
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
 SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h telemetry/*.h telemetry/*.cpp \
@@ -13,7 +14,7 @@ SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h teleme
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON
 
-.PHONY: all release run install package testing test sanitize fuzz bench lint format clean
+.PHONY: all release run install package testing test sanitize fuzz aarch64 bench lint format clean
 
 all: release
 
@@ -58,6 +59,12 @@ fuzz:
 	  $(FUZZ)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ)/ $(FUZZ)/found-$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
+
+# The C-library program for 64-bit ARM, cross-built, with its tests run under qemu-user.
+aarch64:
+	cmake -S . -B $(AARCH64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release $(DEVELOPER)
+	cmake --build $(AARCH64) -j $(JOBS)
+	ctest --test-dir $(AARCH64) --output-on-failure -j $(JOBS)
 
 # Speed, system calls, instructions, memory and size beside the floors and the system's own tools.
 bench: release
