@@ -5,6 +5,7 @@ RELEASE := $(BUILD)/release
 TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
+MATRIX := $(BUILD)/matrix
 AARCH64 := $(BUILD)/aarch64
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
@@ -14,7 +15,7 @@ SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h teleme
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON
 
-.PHONY: all release run install package testing test sanitize fuzz aarch64 bench lint format clean
+.PHONY: all release run install package testing test sanitize fuzz matrix aarch64 bench lint format clean
 
 all: release
 
@@ -59,6 +60,11 @@ fuzz:
 	  $(FUZZ)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
 	    -artifact_prefix=$(FUZZ)/ $(FUZZ)/found-$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
+
+# The command built as users and distributions build it (build types, distribution flags, LTO,
+# clang 14, 16 and 19), each result checked end to end.
+matrix: testing
+	tests/build_matrix.sh $(MATRIX) $(TESTING)/tests/e2e_tests
 
 # The C-library program for 64-bit ARM, cross-built, with its tests run under qemu-user.
 aarch64:
