@@ -41,14 +41,15 @@ testing: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
 	cmake --build $(TESTING) -j $(JOBS)
 
+# CTest shows a test's output only when it fails: the reasons for the skipped ones follow its summary.
 test: testing
-	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(TESTING); exit $$status
 
 # The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(SANITIZE) -j $(JOBS)
-	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(SANITIZE); exit $$status
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
@@ -70,7 +71,7 @@ matrix: testing
 aarch64:
 	cmake -S . -B $(AARCH64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release $(DEVELOPER)
 	cmake --build $(AARCH64) -j $(JOBS)
-	ctest --test-dir $(AARCH64) --output-on-failure -j $(JOBS)
+	ctest --test-dir $(AARCH64) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(AARCH64); exit $$status
 
 # Speed, system calls, instructions, memory and size beside the floors and the system's own tools.
 bench: release

@@ -10,6 +10,7 @@ inline constexpr int kPanicStatus = 2;
 // Writes "panic: ", `text`, a line feed, a blank line and one line per caller on the stack, then
 // ends the process with kPanicStatus. Allocates nothing and opens nothing, so it cannot fail on the
 // way; if standard error cannot take the text the status is still kPanicStatus.
-[[noreturn]] void panic(std::string_view text);
+// Never inlined, so that the first frame of the dump is always the panic.
+[[noreturn, gnu::noinline, gnu::cold]] void panic(std::string_view text);
 
 }  // namespace telemetry

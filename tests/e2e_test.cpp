@@ -1,8 +1,6 @@
 // End to end: the real executable, run in fixture trees, its output compared byte for byte.
 #include <fcntl.h>
 #include <poll.h>
-#include <sched.h>
-#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -12,7 +10,9 @@
 
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <csignal>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "error_rule.h"
+#include "sandbox.h"
 
 namespace {
 
@@ -39,53 +40,85 @@ struct Outcome {
   std::string err;
   int status = -1;    // the wait status
   std::string trace;  // what strace logged, when it ran
+  size_t filled = 0;  // the bytes of 'f' that a full pipe held before the command started
 };
 
 // How the command's standard output is set up.
-enum class Stdout { pipe, non_blocking_pipe, pipe_without_reader, dev_full, closed };
+enum class Stdout {
+  pipe,
+  full_pipe,  // non-blocking, and already full when the command starts
+  pipe_without_reader,
+  dev_full,
+  closed,
+};
 
 struct RunOptions {
   Stdout stdout_kind = Stdout::pipe;
   std::vector<std::string> args;
-  std::optional<uid_t> user;                // run as this user instead of root
+  std::optional<uid_t> user;                // run as this user, without privilege
   std::optional<rlim_t> address_space;      // the limit on its address space, in bytes
-  std::vector<std::string> strace_options;  // run it under strace with these, to inject faults
+  std::vector<std::string> strace_options;  // run it under strace with these
 };
 
-// The system's folders that a tree borrows, so that strace, and a build that loads shared
-// libraries (the sanitizers'), run inside it too. The command itself needs none of them.
-constexpr const char* kBorrowed[] = {"usr", "bin", "lib", "lib64", "proc"};
+// The system's folders that a tree borrows, so that strace, an emulator and a build that loads
+// shared libraries (the sanitizers') run inside it too, and so that a machine-ID path may lead to
+// /dev or /proc. The command itself needs none of them.
+const std::vector<std::string> kBorrowed = {"usr", "bin", "lib", "lib64", "proc", "dev"};
 
-// True when the executable under test was built with AddressSanitizer.
-bool sanitized(const fs::path& exe) {
-  std::ifstream in(exe, std::ios::binary);
-  const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-  return bytes.find("__asan_init") != std::string::npos;
+std::string contents_of(const fs::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// True when `text` is one or more lines "#N 0xADDRESS", as the stack dump prints them.
-bool is_stack_dump(std::string_view text) {
-  if (text.empty()) return false;
-  while (!text.empty()) {
-    const size_t end = text.find('\n');
-    if (end == std::string_view::npos) return false;
-    const std::string_view line = text.substr(0, end);
-    const size_t blank = line.find(' ');
-    const auto all_of = [](std::string_view s, const char* set) {
-      return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
-    };
-    if (blank == std::string_view::npos || line[0] != '#' || !all_of(line.substr(1, blank - 1), "0123456789") ||
-        line.substr(blank + 1, 2) != "0x" || !all_of(line.substr(blank + 3), "0123456789abcdef"))
-      return false;
-    text.remove_prefix(end + 1);
-  }
-  return true;
+// True when the executable under test was built with AddressSanitizer.
+bool sanitized(const fs::path& exe) { return contents_of(exe).find("__asan_init") != std::string::npos; }
+
+// An environment variable, or "" when it is not set.
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
 }
 
 // The emulator that runs the executable under test, when it is built for another machine.
-const char* emulator() {
-  const char* set = std::getenv("TELEMETRY_EMULATOR");
-  return set != nullptr && *set != '\0' ? set : nullptr;
+std::string emulator() { return setting("TELEMETRY_EMULATOR"); }
+
+// The addresses of a stack dump, "#N 0xADDRESS" one a line with N counting from 0; nothing when
+// `text` is not such a dump.
+std::optional<std::vector<std::string>> frames_of(std::string_view text) {
+  std::vector<std::string> frames;
+  const auto all_of = [](std::string_view s, const char* set) {
+    return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
+  };
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (end == std::string_view::npos) return std::nullopt;
+    const std::string_view line = text.substr(0, end);
+    const std::string number = "#" + std::to_string(frames.size()) + " 0x";
+    if (!line.starts_with(number) || !all_of(line.substr(number.size()), "0123456789abcdef")) return std::nullopt;
+    frames.emplace_back(line.substr(number.size() - 2));
+    text.remove_prefix(end + 1);
+  }
+  if (frames.empty()) return std::nullopt;
+  return frames;
+}
+
+// The names of the system calls in a log of strace, in order.
+std::vector<std::string> calls_in(const std::string& trace) {
+  std::vector<std::string> calls;
+  std::istringstream lines(trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("+++") || line.starts_with("---")) continue;  // exits and signals, not calls
+    calls.push_back(line.substr(0, line.find('(')));
+  }
+  return calls;
+}
+
+size_t count_of(const std::vector<std::string>& calls, std::initializer_list<const char*> names) {
+  size_t n = 0;
+  for (const std::string& call : calls) {
+    for (const char* name : names) n += call == name ? 1 : 0;
+  }
+  return n;
 }
 
 // Appends what is readable on `fd` to `into`; false at end of file.
@@ -96,13 +129,34 @@ bool drain(int fd, std::string& into) {
   return n > 0 || (n < 0 && (errno == EAGAIN || errno == EINTR));
 }
 
+// Fills the non-blocking pipe `fd` until it takes no more; returns what it holds.
+std::string fill(int fd) {
+  std::string filler;
+  const std::string chunk(4096, 'f');
+  for (ssize_t n; (n = ::write(fd, chunk.data(), chunk.size())) > 0;) filler.append(chunk, 0, static_cast<size_t>(n));
+  return filler;
+}
+
+// Returns once the command that strace runs as `pid`, logging to `log`, is waiting in poll(2), whose
+// start strace logs as the call begins; or once the run has ended without waiting.
+void wait_until_waiting(const fs::path& log, pid_t pid) {
+  for (;;) {
+    const std::string trace = contents_of(log);
+    if (trace.find("poll(") != std::string::npos) return;
+    siginfo_t ended{};
+    if (::waitid(P_PID, static_cast<id_t>(pid), &ended, WEXITED | WNOHANG | WNOWAIT) == 0 && ended.si_pid == pid)
+      return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // A root of its own for each run, holding a copy of the executable and the machine-ID files.
 class EndToEnd : public testing::Test {
  protected:
   void SetUp() override {
-    if (::geteuid() != 0) GTEST_SKIP() << "needs root, to run the command in a tree of its own with chroot(2)";
-    const char* exe = std::getenv("TELEMETRY_EXE");
-    ASSERT_NE(exe, nullptr) << "TELEMETRY_EXE names the executable under test";
+    if (sandbox::support().way == sandbox::Way::none) GTEST_SKIP() << sandbox::support().reason;
+    exe_ = setting("TELEMETRY_EXE");
+    ASSERT_FALSE(exe_.empty()) << "TELEMETRY_EXE names the executable under test";
     std::string pattern = (fs::temp_directory_path() / "telemetry-e2e-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
@@ -110,8 +164,8 @@ class EndToEnd : public testing::Test {
                                fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
-    fs::copy_file(exe, root_ / "telemetry");
-    for (const char* name : kBorrowed) {
+    fs::copy_file(exe_, root_ / "telemetry");
+    for (const std::string& name : kBorrowed) {
       const fs::path host = fs::path("/") / name;
       if (fs::is_symlink(host)) {
         fs::create_symlink(fs::read_symlink(host), root_ / name);
@@ -138,17 +192,27 @@ class EndToEnd : public testing::Test {
   void put(const char* where, const std::string& contents,
            fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
                             fs::perms::others_read) {
+    fs::remove(root_ / where);
     std::ofstream(root_ / where, std::ios::binary) << contents;
     fs::permissions(root_ / where, mode);
+  }
+
+  // Makes `where` a symbolic link to `target`, a path inside the tree.
+  void link(const char* where, const char* target) {
+    fs::remove(root_ / where);
+    fs::create_symlink(target, root_ / where);
   }
 
   Outcome run(const RunOptions& options = {}) {
     int out[2];
     int err[2];
-    EXPECT_EQ(::pipe2(out, O_CLOEXEC | (options.stdout_kind == Stdout::non_blocking_pipe ? O_NONBLOCK : 0)), 0);
+    const bool full = options.stdout_kind == Stdout::full_pipe;
+    EXPECT_EQ(::pipe2(out, O_CLOEXEC | (full ? O_NONBLOCK : 0)), 0);
     EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    Outcome o;
+    if (full) o.filled = fill(out[1]).size();
     if (options.stdout_kind == Stdout::pipe_without_reader) ::close(out[0]);
-    const int full = options.stdout_kind == Stdout::dev_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+    const int dev_full = options.stdout_kind == Stdout::dev_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
 
     std::vector<std::string> words;
     // Each run has a log of its own: runs in one tree may overlap.
@@ -158,11 +222,9 @@ class EndToEnd : public testing::Test {
       words = {"/usr/bin/strace", "-qq", "-o", log};
       words.insert(words.end(), options.strace_options.begin(), options.strace_options.end());
     }
-    if (emulator() != nullptr) words.emplace_back(emulator());
+    if (!emulator().empty()) words.push_back(emulator());
     words.emplace_back("/telemetry");
     words.insert(words.end(), options.args.begin(), options.args.end());
-    std::vector<std::pair<std::string, std::string>> binds;  // host folder, its place in the tree
-    for (const std::string& name : binds_) binds.emplace_back("/" + name, (root_ / name).string());
     std::vector<char*> argv;
     for (auto& w : words) argv.push_back(w.data());
     argv.push_back(nullptr);
@@ -170,6 +232,7 @@ class EndToEnd : public testing::Test {
     // which its leak checker cannot do while it is traced.
     std::string no_leak_check = "ASAN_OPTIONS=detect_leaks=0";
     char* envp[] = {options.strace_options.empty() ? nullptr : no_leak_check.data(), nullptr};
+    const sandbox::Entry entry(root_.string(), binds_, options.user);
 
     const pid_t pid = ::fork();
     if (pid == 0) {
@@ -180,21 +243,14 @@ class EndToEnd : public testing::Test {
           ::close(1);
           break;
         case Stdout::dev_full:
-          ::dup2(full, 1);
+          ::dup2(dev_full, 1);
           break;
         default:
           ::dup2(out[1], 1);
           break;
       }
       ::dup2(err[1], 2);
-      // The binds must never reach the system's own mount table: no namespace, no run.
-      if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-        ::_exit(125);
-      for (const auto& [host, place] : binds) {
-        if (::mount(host.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) ::_exit(125);
-      }
-      if (::chroot(root_.c_str()) != 0 || ::chdir("/") != 0) ::_exit(126);
-      if (options.user && (::setgid(*options.user) != 0 || ::setuid(*options.user) != 0)) ::_exit(126);
+      if (!entry.enter()) ::_exit(125);
       if (options.address_space) {
         const rlimit limit{*options.address_space, *options.address_space};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
@@ -204,10 +260,9 @@ class EndToEnd : public testing::Test {
     }
     ::close(out[1]);
     ::close(err[1]);
-    if (full >= 0) ::close(full);
-    if (options.stdout_kind == Stdout::non_blocking_pipe) ::usleep(100000);  // let the pipe fill up first
+    if (dev_full >= 0) ::close(dev_full);
+    if (full) wait_until_waiting(root_ / log.substr(1), pid);
 
-    Outcome o;
     std::vector<pollfd> open = {{err[0], POLLIN, 0}};
     if (options.stdout_kind != Stdout::pipe_without_reader) open.push_back({out[0], POLLIN, 0});
     while (!open.empty()) {
@@ -221,14 +276,15 @@ class EndToEnd : public testing::Test {
       }
     }
     ::waitpid(pid, &o.status, 0);
+    EXPECT_NE(o.status, 125 << 8) << "the run could not enter its tree";
     if (!options.strace_options.empty()) {
-      std::ifstream in(root_ / log.substr(1), std::ios::binary);
-      o.trace.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+      o.trace = contents_of(root_ / log.substr(1));
       fs::remove(root_ / log.substr(1));
     }
     return o;
   }
 
+  std::string exe_;
   fs::path root_;
   std::vector<std::string> binds_;
 };
@@ -267,6 +323,16 @@ TEST_F(EndToEnd, PrintsTheTrimmedIdentifier) {
   }
 }
 
+// A file under /proc reports no size, but has contents all the same.
+TEST_F(EndToEnd, ReadsAFileThatReportsNoSize) {
+  const std::string boot_id = contents_of("/proc/sys/kernel/random/boot_id");
+  ASSERT_FALSE(boot_id.empty());
+  link(kPrimary, "/proc/sys/kernel/random/boot_id");
+  const Outcome o = run();
+  EXPECT_EQ(o.out, boot_id);  // its line feed trimmed, and one written
+  EXPECT_EQ(o.status, kExited0);
+}
+
 TEST_F(EndToEnd, FallsBackWhenTheFirstFileCannotBeRead) {
   put(kFallback, "second\n");
   put(kPrimary, "first\n", fs::perms::none);
@@ -300,8 +366,42 @@ TEST_F(EndToEnd, PanicsWhenNeitherFileCanBeRead) {
     EXPECT_EQ(o.status, kExited2);
     ASSERT_EQ(o.err.substr(0, c.want.size()), c.want);
     const std::string dump = o.err.substr(c.want.size());
-    EXPECT_TRUE(is_stack_dump(dump)) << dump;
+    EXPECT_TRUE(frames_of(dump)) << dump;
   }
+}
+
+// The first frames of a real panic, looked up in the executable's symbols (or in the file that
+// TELEMETRY_SYMBOLS names), are the panic and then main, which called it.
+TEST_F(EndToEnd, TheStackDumpResolvesToThePanicAndMain) {
+  std::string symbols = setting("TELEMETRY_SYMBOLS");
+  if (symbols.empty()) {
+    if (contents_of(exe_).find(".debug_info") == std::string::npos)
+      GTEST_SKIP() << "the executable carries no symbols to resolve its dump with";
+    symbols = exe_;
+  }
+  std::string addr2line = setting("TELEMETRY_ADDR2LINE");
+  if (addr2line.empty()) addr2line = "addr2line";
+  const Outcome o = run();
+  ASSERT_EQ(o.status, kExited2);
+  const auto frames = frames_of(o.err.substr(o.err.find("\n\n") + 2));
+  ASSERT_TRUE(frames) << o.err;
+  ASSERT_GE(frames->size(), 2U) << o.err;
+  const std::string command = addr2line + " -f -C -e '" + symbols + "' " + (*frames)[0] + " " + (*frames)[1];
+  FILE* p = ::popen(command.c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string resolved;
+  for (char line[4096]; std::fgets(line, sizeof line, p) != nullptr;) resolved += line;
+  ASSERT_EQ(::pclose(p), 0) << command;
+  // Two lines a frame: the function, then its file and line.
+  std::istringstream lines(resolved);
+  std::string first;
+  std::string where;
+  std::string second;
+  std::getline(lines, first);
+  std::getline(lines, where);
+  std::getline(lines, second);
+  EXPECT_TRUE(first.starts_with("telemetry::panic(")) << resolved;
+  EXPECT_EQ(second, "main") << resolved;
 }
 
 TEST_F(EndToEnd, IgnoresArguments) {
@@ -320,16 +420,6 @@ TEST_F(EndToEnd, DiesOfSigpipeWhenTheReaderIsGone) {
   EXPECT_EQ(o.err, "");
 }
 
-TEST_F(EndToEnd, WaitsForANonBlockingStdoutThatFillsUp) {
-  std::string big(1 << 20, '0');
-  for (size_t i = 0; i < big.size(); ++i) big[i] = "0123456789abcdef"[i * 7 % 16];
-  put(kPrimary, big + "\n");
-  const Outcome o = run({.stdout_kind = Stdout::non_blocking_pipe});
-  EXPECT_EQ(o.out.size(), big.size() + 1);
-  EXPECT_TRUE(o.out == big + "\n") << "the output is not the identifier in order";
-  EXPECT_EQ(o.status, kExited0);
-}
-
 TEST_F(EndToEnd, AFailedWriteIsNotReported) {
   put(kPrimary, "id\n");
   for (const Stdout kind : {Stdout::dev_full, Stdout::closed}) {
@@ -339,18 +429,45 @@ TEST_F(EndToEnd, AFailedWriteIsNotReported) {
   }
 }
 
-}  // namespace
+// Files larger than the address space may grow to, with a size or without an end: the first is
+// skipped, the second reported.
+TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
+  if (sanitized(root_ / "telemetry"))
+    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+  if (!emulator().empty()) GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
+  constexpr rlim_t kLimit = rlim_t{32} << 20;
+  const auto too_large = [&](const char* where, bool endless) {
+    if (endless) return link(where, "/dev/zero");
+    put(where, "");
+    fs::resize_file(root_ / where, kLimit * 2);  // sparse
+  };
+  for (const bool endless : {false, true}) {
+    SCOPED_TRACE(endless ? "an endless source that reports no size" : "a file larger than the limit");
+    too_large(kPrimary, endless);
+    put(kFallback, "second-id\n");
+    const Outcome fallback = run({.address_space = kLimit});
+    EXPECT_EQ(fallback.out, "second-id\n");
+    EXPECT_EQ(fallback.err, "");
+    EXPECT_EQ(fallback.status, kExited0);
 
-namespace {
+    too_large(kFallback, endless);
+    const Outcome neither = run({.address_space = kLimit});
+    EXPECT_EQ(neither.out, "");
+    EXPECT_EQ(neither.err.substr(0, neither.err.find('\n')),
+              "panic: machineid: read /etc/machine-id: cannot allocate memory");
+    EXPECT_EQ(neither.status, kExited2);
+  }
+}
 
-// The command under strace, which makes chosen system calls fail as the kernel could.
-class FaultInjection : public EndToEnd {
+// The command under strace, which shows the calls it makes and makes chosen ones fail as the
+// kernel could.
+class Traced : public EndToEnd {
  protected:
   void SetUp() override {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
-    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to inject faults";
-    if (emulator() != nullptr) GTEST_SKIP() << "strace would see the emulator's system calls, not the command's";
+    if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to see and fail the system calls";
+    if (!emulator().empty()) GTEST_SKIP() << "strace would see the emulator's system calls, not the command's";
     put(kPrimary, "first-id\n");
     put(kFallback, "second-id\n");
   }
@@ -367,7 +484,51 @@ class FaultInjection : public EndToEnd {
   }
 };
 
-TEST_F(FaultInjection, RepeatsInterruptionsAndFallsBackOnFailures) {
+// Without the C library, a run makes the calls its work needs and no other: it reads the file to
+// its end and closes it, and asks for no size that the file's first read made needless.
+TEST_F(Traced, MakesOnlyTheSystemCallsItsWorkNeeds) {
+  if (setting("TELEMETRY_OWN_ENTRY") != "1")
+    GTEST_SKIP() << "built on the C library, whose start-up makes calls of its own";
+  const Outcome o = run({.strace_options = {"-e", "trace=all"}});
+  EXPECT_EQ(o.out, "first-id\n");
+  const std::vector<std::string> want = {"execve", "openat", "fstat", "read", "read", "close", "write", "exit_group"};
+  EXPECT_EQ(calls_in(o.trace), want) << o.trace;
+}
+
+TEST_F(Traced, WritesTheLineInOneCall) {
+  const Outcome o = run({.strace_options = {"-e", "trace=write"}});
+  EXPECT_EQ(o.out, "first-id\n");
+  EXPECT_EQ(calls_in(o.trace), std::vector<std::string>{"write"}) << o.trace;
+  EXPECT_TRUE(o.trace.starts_with("write(1, \"first-id\\n\", 9)") && o.trace.ends_with(" = 9\n")) << o.trace;
+}
+
+// A non-blocking standard output that is full when the command starts: its write would block, so it
+// waits until the reader has made room, also when the wait is interrupted, and then delivers the
+// line whole, after what the pipe held.
+TEST_F(Traced, WaitsForAFullNonBlockingStdout) {
+  const struct {
+    const char* name;
+    std::vector<std::string> injections;
+    size_t waits;
+  } cases[] = {
+      {"a wait", {}, 1},
+      {"a wait interrupted", {"-e", "inject=poll,ppoll:error=EINTR:when=1"}, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"-e", "trace=write,poll,ppoll"};
+    options.insert(options.end(), c.injections.begin(), c.injections.end());
+    const Outcome o = run({.stdout_kind = Stdout::full_pipe, .strace_options = options});
+    ASSERT_GT(o.filled, 0U);
+    EXPECT_TRUE(o.out == std::string(o.filled, 'f') + "first-id\n") << "not the pipe's bytes, then the line";
+    EXPECT_EQ(o.status, kExited0);
+    const auto calls = calls_in(o.trace);
+    EXPECT_EQ(count_of(calls, {"poll", "ppoll"}), c.waits) << o.trace;
+    EXPECT_NE(o.trace.find("= -1 EAGAIN"), std::string::npos) << o.trace;
+  }
+}
+
+TEST_F(Traced, RepeatsInterruptionsAndFallsBackOnFailures) {
   const struct {
     const char* name;
     std::vector<std::string> injections;
@@ -390,7 +551,7 @@ TEST_F(FaultInjection, RepeatsInterruptionsAndFallsBackOnFailures) {
   }
 }
 
-TEST_F(FaultInjection, ReportsAnOutOfMemoryReadOfTheSecondFile) {
+TEST_F(Traced, ReportsAnOutOfMemoryReadOfTheSecondFile) {
   const Outcome o = run({.strace_options = on_the_files({"openat:error=ENOENT:when=1", "read:error=ENOMEM:when=1"})});
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "panic: machineid: read /etc/machine-id: cannot allocate memory");
@@ -399,7 +560,7 @@ TEST_F(FaultInjection, ReportsAnOutOfMemoryReadOfTheSecondFile) {
 
 // Every error number an open can be failed with, on both files, comes out as its fixed text. An
 // interruption (4) is repeated instead, so it has no text to show.
-TEST_F(FaultInjection, DescribesEveryErrorNumberOfTheSecondOpen) {
+TEST_F(Traced, DescribesEveryErrorNumberOfTheSecondOpen) {
   constexpr int kLast = 4095;
   constexpr int kWorkers = 8;
   std::vector<std::string> wrong[kWorkers];
@@ -425,7 +586,7 @@ TEST_F(FaultInjection, DescribesEveryErrorNumberOfTheSecondOpen) {
 
 // A write that is interrupted, would block, or takes only part of the line: the rest follows once,
 // in order. strace's injected short write takes nothing, so what arrives is what followed.
-TEST_F(FaultInjection, FinishesTheLineAfterAFailedOrShortWrite) {
+TEST_F(Traced, FinishesTheLineAfterAFailedOrShortWrite) {
   const struct {
     const char* injection;
     std::string want;
@@ -441,53 +602,6 @@ TEST_F(FaultInjection, FinishesTheLineAfterAFailedOrShortWrite) {
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, kExited0);
   }
-}
-
-// The names of the system calls in a log of strace, in order.
-std::vector<std::string> calls_in(const std::string& trace) {
-  std::vector<std::string> calls;
-  std::istringstream lines(trace);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.starts_with("+++") || line.starts_with("---")) continue;  // exits and signals, not calls
-    calls.push_back(line.substr(0, line.find('(')));
-  }
-  return calls;
-}
-
-// Without the C library, a run makes the calls its work needs and no other.
-TEST_F(FaultInjection, MakesOnlyTheSystemCallsItsWorkNeeds) {
-  const char* own_entry = std::getenv("TELEMETRY_OWN_ENTRY");
-  if (own_entry == nullptr || std::string_view(own_entry) != "1")
-    GTEST_SKIP() << "built on the C library, whose start-up makes calls of its own";
-  const Outcome o = run({.strace_options = {"-e", "trace=all"}});
-  EXPECT_EQ(o.out, "first-id\n");
-  const std::vector<std::string> want = {"execve", "openat", "fstat", "read", "read", "close", "write", "exit_group"};
-  EXPECT_EQ(calls_in(o.trace), want) << o.trace;
-}
-
-// Files larger than the address space may grow to: the first is skipped, the second reported.
-TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
-  if (sanitized(root_ / "telemetry"))
-    GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
-  if (emulator() != nullptr) GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
-  constexpr rlim_t kLimit = rlim_t{32} << 20;
-  const auto sparse = [&](const char* where) {
-    put(where, "");
-    fs::resize_file(root_ / where, kLimit * 2);
-  };
-  sparse(kPrimary);
-  put(kFallback, "second-id\n");
-  const Outcome fallback = run({.address_space = kLimit});
-  EXPECT_EQ(fallback.out, "second-id\n");
-  EXPECT_EQ(fallback.err, "");
-  EXPECT_EQ(fallback.status, kExited0);
-
-  sparse(kFallback);
-  const Outcome neither = run({.address_space = kLimit});
-  EXPECT_EQ(neither.out, "");
-  EXPECT_EQ(neither.err.substr(0, neither.err.find('\n')),
-            "panic: machineid: read /etc/machine-id: cannot allocate memory");
-  EXPECT_EQ(neither.status, kExited2);
 }
 
 }  // namespace

@@ -17,13 +17,15 @@ namespace {
 
 namespace sys = machineid::detail::sys;
 
-// A stream that answers each write from a script: a count of bytes to take, or an error number.
+// A stream that answers each write from a script, a count of bytes to take or an error number,
+// and each wait from another, an error number or 0 for ready.
 struct ScriptedStream {
   struct Step {
     size_t take;
     int error;
   };
   std::vector<Step> script;
+  std::vector<int> wait_script;
   size_t next = 0;
   std::string taken;
   int waits = 0;
@@ -36,7 +38,9 @@ struct ScriptedStream {
     return n;
   }
   sys::Result<void> wait_writable() {
+    const int error = static_cast<size_t>(waits) < wait_script.size() ? wait_script[static_cast<size_t>(waits)] : 0;
     ++waits;
+    if (error != 0) return machineid::detail::Unexpected{sys::Error{error}};
     return {};
   }
 };
@@ -45,16 +49,18 @@ TEST(WriteAll, FinishesWhatTheSystemTakesInPart) {
   const struct {
     const char* name;
     std::vector<ScriptedStream::Step> script;
+    std::vector<int> wait_script;
     int waits;
   } cases[] = {
-      {"all at once", {}, 0},
-      {"one byte at a time", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, 0},
-      {"interrupted before and after a short write", {{0, EINTR}, {3, 0}, {0, EINTR}, {0, EINTR}}, 0},
-      {"full, then a short write, then full again", {{0, EAGAIN}, {2, 0}, {0, EAGAIN}, {0, EAGAIN}}, 3},
+      {"all at once", {}, {}, 0},
+      {"one byte at a time", {{1, 0}, {1, 0}, {1, 0}, {1, 0}}, {}, 0},
+      {"interrupted before and after a short write", {{0, EINTR}, {3, 0}, {0, EINTR}, {0, EINTR}}, {}, 0},
+      {"full, then a short write, then full again", {{0, EAGAIN}, {2, 0}, {0, EAGAIN}, {0, EAGAIN}}, {}, 3},
+      {"full, and the wait interrupted twice", {{0, EAGAIN}}, {EINTR, EINTR}, 3},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ScriptedStream stream{.script = c.script};
+    ScriptedStream stream{.script = c.script, .wait_script = c.wait_script};
     ASSERT_TRUE(telemetry::write_all(stream, "3d1219c7\n").has_value());
     EXPECT_EQ(stream.taken, "3d1219c7\n");
     EXPECT_EQ(stream.waits, c.waits);
@@ -64,14 +70,16 @@ TEST(WriteAll, FinishesWhatTheSystemTakesInPart) {
 TEST(WriteAll, StopsAtTheFirstRealFailure) {
   const struct {
     std::vector<ScriptedStream::Step> script;
+    std::vector<int> wait_script;
     int want;
   } cases[] = {
-      {{{2, 0}, {0, ENOSPC}}, ENOSPC},
-      {{{0, EBADF}}, EBADF},
-      {{{2, 0}, {0, 0}}, EIO},  // a write that takes nothing ends the loop instead of spinning
+      {{{2, 0}, {0, ENOSPC}}, {}, ENOSPC},
+      {{{0, EBADF}}, {}, EBADF},
+      {{{2, 0}, {0, 0}}, {}, EIO},             // a write that takes nothing ends the loop instead of spinning
+      {{{0, EAGAIN}}, {EINTR, EBADF}, EBADF},  // a wait that finds the descriptor gone ends it too
   };
   for (const auto& c : cases) {
-    ScriptedStream stream{.script = c.script};
+    ScriptedStream stream{.script = c.script, .wait_script = c.wait_script};
     const auto result = telemetry::write_all(stream, "3d1219c7\n");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().number, c.want);
@@ -98,6 +106,16 @@ TEST(WriteAll, WaitsForAFullNonBlockingPipe) {
   ::close(ends[0]);
   ASSERT_TRUE(result.has_value());
   EXPECT_EQ(got, line);
+}
+
+// The platform's wait on a descriptor that is not open reports it, where poll(2) only flags it.
+TEST(WaitWritable, ReportsADescriptorThatIsNotOpen) {
+  const int fd = ::dup(1);
+  ASSERT_GE(fd, 0);
+  ::close(fd);
+  const auto waited = sys::wait_writable(fd);
+  ASSERT_FALSE(waited.has_value());
+  EXPECT_EQ(waited.error().number, EBADF);
 }
 
 TEST(WriteAll, ReportsAPipeWithoutReader) {

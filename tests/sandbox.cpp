@@ -1,0 +1,101 @@
+// A root of its own for a child process: a private mount namespace, binds of the system's folders,
+// chroot(2) and the user to run as, made with or without root.
+#include "sandbox.h"
+
+#include <fcntl.h>
+#include <sched.h>
+#include <sys/mount.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace sandbox {
+namespace {
+
+// Only system calls from here to the end of the namespace: these run in a child of fork().
+
+bool write_text(const char* path, const std::string& text) {
+  const int fd = ::open(path, O_WRONLY | O_CLOEXEC);
+  if (fd < 0) return false;
+  const bool whole = ::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+  ::close(fd);
+  return whole;
+}
+
+// A mount namespace of the caller's own, whose mounts never reach the system's; in a user
+// namespace of its own too, for `Way::user_namespace`, where the caller is mapped as `uid_map` and
+// `gid_map` say and holds every capability until it executes a program as a user other than root.
+bool private_mounts(Way way, const std::string& uid_map, const std::string& gid_map) {
+  if (way == Way::user_namespace) {
+    if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) return false;
+    // A process of the namespace may not drop its groups, so the group map is allowed.
+    if (!write_text("/proc/self/setgroups", "deny") || !write_text("/proc/self/uid_map", uid_map) ||
+        !write_text("/proc/self/gid_map", gid_map))
+      return false;
+  } else if (::unshare(CLONE_NEWNS) != 0) {
+    return false;
+  }
+  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+}
+
+std::string map_of(unsigned inside, unsigned outside) {
+  return std::to_string(inside) + " " + std::to_string(outside) + " 1\n";
+}
+
+// Runs the steps of `way` in a child, with a bind and a chroot; returns 0 or the errno of the step
+// that failed.
+int try_way(Way way) {
+  const std::string uid_map = map_of(::geteuid(), ::geteuid());
+  const std::string gid_map = map_of(::getegid(), ::getegid());
+  const char* here = "/tmp";
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    const bool entered = private_mounts(way, uid_map, gid_map) && ::mount(here, here, nullptr, MS_BIND, nullptr) == 0 &&
+                         ::chroot(here) == 0;
+    ::_exit(entered ? 0 : errno);
+  }
+  int status = 0;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return ECHILD;
+  return WEXITSTATUS(status);
+}
+
+Support probe() {
+  const int direct = try_way(Way::mount_namespace);
+  if (direct == 0) return {Way::mount_namespace, ""};
+  const int user = try_way(Way::user_namespace);
+  if (user == 0) return {Way::user_namespace, ""};
+  return {Way::none, std::string("needs a private mount namespace and chroot(2), which this machine denies both to the "
+                                 "test's user (") +
+                         std::strerror(direct) + ") and inside a user namespace (" + std::strerror(user) + ")"};
+}
+
+}  // namespace
+
+const Support& support() {
+  static const Support found = probe();
+  return found;
+}
+
+Entry::Entry(std::string root, const std::vector<std::string>& borrowed, std::optional<uid_t> user)
+    : way_(support().way), root_(std::move(root)), user_(user) {
+  for (const std::string& name : borrowed) binds_.emplace_back("/" + name, root_ + "/" + name);
+  // Inside a user namespace the child is whom the maps make it: the test's user, or `user`.
+  uid_map_ = map_of(user.value_or(::geteuid()), ::geteuid());
+  gid_map_ = map_of(user.value_or(::getegid()), ::getegid());
+}
+
+bool Entry::enter() const {
+  if (way_ == Way::none || !private_mounts(way_, uid_map_, gid_map_)) return false;
+  for (const auto& [host, place] : binds_) {
+    if (::mount(host.c_str(), place.c_str(), nullptr, MS_BIND | MS_REC, nullptr) != 0) return false;
+  }
+  if (::chroot(root_.c_str()) != 0 || ::chdir("/") != 0) return false;
+  if (way_ == Way::mount_namespace && user_ && (::setgid(*user_) != 0 || ::setuid(*user_) != 0)) return false;
+  return true;
+}
+
+}  // namespace sandbox

@@ -1,0 +1,50 @@
+// A root of its own for a child process: a private mount namespace, binds of the system's folders,
+// chroot(2) and the user to run as, made with or without root.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace sandbox {
+
+// How this machine lets a test give a child process a tree of its own.
+enum class Way {
+  mount_namespace,  // directly: root with CAP_SYS_ADMIN
+  user_namespace,   // inside a user namespace of the child's own, which needs no privilege
+  none,
+};
+
+struct Support {
+  Way way;
+  std::string reason;  // why there is no way, when there is none
+};
+
+// Tries each way once per process, in a child, and remembers what worked.
+const Support& support();
+
+// Everything a child needs to enter its tree, prepared before fork(), so that the child makes only
+// system calls.
+class Entry {
+ public:
+  // `root` becomes the child's "/"; each of `borrowed` (a folder of the system, "usr" say) is bound
+  // at the same place under it. With `user`, the child runs as that user and group, without
+  // privilege; otherwise as the test's own user.
+  Entry(std::string root, const std::vector<std::string>& borrowed, std::optional<uid_t> user);
+
+  // In the forked child: makes the namespaces, the binds and the chroot, and becomes the user.
+  // Returns false when a step failed; the system's own mount table is never touched.
+  [[nodiscard]] bool enter() const;
+
+ private:
+  Way way_;
+  std::string root_;
+  std::vector<std::pair<std::string, std::string>> binds_;  // host folder, its place in the tree
+  std::optional<uid_t> user_;
+  std::string uid_map_;
+  std::string gid_map_;
+};
+
+}  // namespace sandbox
