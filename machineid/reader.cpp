@@ -9,17 +9,22 @@
 namespace machineid::detail {
 namespace {
 
+// Makes room for more in `contents`, which is full. When the room in place has filled up, the
+// file's size, if it reports one, sizes the next room at once, one byte larger than the file so
+// that the read that finds the end needs no more; otherwise, and from then on, the room doubles,
+// so that filling it costs linear time. A file that fits in place is never asked for its size.
+sys::Result<void> make_room(Buffer& contents, int fd) {
+  if (contents.capacity() == Buffer::kInlineCapacity) {
+    if (const auto size = sys::file_size(fd); size && *size >= contents.size()) return contents.reserve(*size + 1);
+  }
+  return contents.grow();
+}
+
 sys::Result<Buffer> read_to_end(int fd) {
   Buffer contents;
-  // The size is a hint that spares growing a large file step by step, and one byte more lets the
-  // read that finds the end need no more room. A file that reports no size, or whose size cannot
-  // be had, is read all the same.
-  if (const auto size = sys::file_size(fd); size && *size > 0) {
-    if (auto room = contents.reserve(*size + 1); !room) return Unexpected{room.error()};
-  }
   for (;;) {
     if (contents.spare().empty()) {
-      if (auto room = contents.grow(); !room) return Unexpected{room.error()};
+      if (auto room = make_room(contents, fd); !room) return Unexpected{room.error()};
     }
     const std::span<char> spare = contents.spare();
     const auto got = sys::until_not_interrupted([&] { return sys::read(fd, spare.data(), spare.size()); });

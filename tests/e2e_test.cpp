@@ -491,7 +491,7 @@ TEST_F(Traced, MakesOnlyTheSystemCallsItsWorkNeeds) {
     GTEST_SKIP() << "built on the C library, whose start-up makes calls of its own";
   const Outcome o = run({.strace_options = {"-e", "trace=all"}});
   EXPECT_EQ(o.out, "first-id\n");
-  const std::vector<std::string> want = {"execve", "openat", "fstat", "read", "read", "close", "write", "exit_group"};
+  const std::vector<std::string> want = {"execve", "openat", "read", "read", "close", "write", "exit_group"};
   EXPECT_EQ(calls_in(o.trace), want) << o.trace;
 }
 

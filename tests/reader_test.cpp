@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -105,6 +106,9 @@ TEST_F(ReaderTest, ReadsFilesOfAnySizeWhole) {
     ASSERT_TRUE(read.has_value());
     EXPECT_EQ(contents_of(*read), contents);
     EXPECT_GE(read->capacity(), read->size() + 1) << "no room left for the line feed";
+    // A file that reports its size takes no more memory than that and a page.
+    EXPECT_LE(read->capacity(),
+              std::max(machineid::detail::Buffer::kInlineCapacity, size + machineid::detail::sys::kPageSize));
   }
 }
 
