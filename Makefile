@@ -9,8 +9,8 @@ MATRIX := $(BUILD)/matrix
 AARCH64 := $(BUILD)/aarch64
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
-SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h telemetry/*.h telemetry/*.cpp \
-                      tests/*.h tests/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
+SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h telemetry/*.h telemetry/*.cpp \
+                      tests/*.h tests/*.cpp tests/consumer/*.c tests/consumer/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
 # The developers' targets (every one below `package`) treat a compiler warning as an error; a user's
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON

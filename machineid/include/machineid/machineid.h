@@ -1,0 +1,81 @@
+/* This machine's identifier, read as the telemetry command reads it, for C and C++ programs. */
+#pragma once
+
+#include <machineid/version.h>
+#include <stddef.h>
+
+#if defined(__GNUC__)
+#define MACHINEID_API __attribute__((visibility("default")))
+#else
+#define MACHINEID_API
+#endif
+#ifdef __cplusplus
+#define MACHINEID_NOEXCEPT noexcept
+extern "C" {
+#else
+#define MACHINEID_NOEXCEPT
+#endif
+
+/* What machineid_get() found. On success `id` holds the identifier's `length` bytes, which may
+ * include NUL bytes, followed by one NUL byte more; `failure` is NULL and `error` 0. On failure
+ * `id` is NULL and `length` 0; `failure` holds a text such as
+ * "machineid: open /etc/machine-id: no such file or directory", and `error` the error number
+ * (ENOENT there). Only machineid_release() frees what the fields point to. */
+struct machineid_lookup {
+  const char* id;
+  size_t length;
+  const char* failure;
+  int error;
+};
+
+/* Looks the identifier up as machineid::get() does and fills `lookup`, whose earlier contents are
+ * overwritten, not freed. Returns 0, or the error number that `lookup->error` holds too: the one
+ * of the second file's failure; ENOMEM, with the failure "machineid: cannot allocate memory", when
+ * there is no memory for the result (nothing is then left to free, and nothing leaks); EINVAL when
+ * `lookup` is NULL. Safe to call from several threads at once. */
+MACHINEID_API int machineid_get(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
+
+/* Frees what machineid_get() gave `lookup`, and sets every field to NULL or 0, so that a second
+ * release does nothing. `lookup` may be NULL. */
+MACHINEID_API void machineid_release(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
+
+#ifdef __cplusplus
+}  // extern "C"
+
+#if __cplusplus < 201703L
+#error "The C++ interface of <machineid/machineid.h> needs C++17 or later; C programs may include it as C11."
+#endif
+
+#include <string>
+#include <string_view>
+#include <system_error>
+
+namespace machineid {
+
+// What get() found: the identifier when `failure` is empty, otherwise the reason there is none.
+struct Lookup {
+  // The trimmed contents of the machine-ID file that was read: never validated, possibly empty.
+  std::string id;
+  // Empty on success; otherwise "machineid: ", the operation ("open" or "read"), the second
+  // file's path and the error, as in "machineid: open /etc/machine-id: no such file or directory".
+  std::string failure;
+  // Empty on success; otherwise the error number of the second file's failure, in the system
+  // category: std::errc::no_such_file_or_directory for the failure above.
+  std::error_code error{};
+};
+
+// Reads /var/lib/dbus/machine-id, or /etc/machine-id when the first cannot be read for any
+// reason, and trims the white space around its contents (see trim). Fails, with `id` empty, when
+// neither file can be read; the failure names the second file only. Repeats reads that a signal
+// interrupts and opens files for reading only. Throws nothing but std::bad_alloc, should `id` or
+// `failure` not fit in memory.
+MACHINEID_API Lookup get();
+
+// Returns the slice of `bytes` between its first and its last character that is not white space
+// (the Unicode White_Space property), decoding UTF-8 inward from each end; a byte that does not
+// begin a valid UTF-8 character stops the trim at its end. Never fails and never copies.
+MACHINEID_API std::string_view trim(std::string_view bytes) noexcept;
+
+}  // namespace machineid
+
+#endif  // __cplusplus
