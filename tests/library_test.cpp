@@ -172,6 +172,9 @@ TEST_F(LibraryTest, RunningOutOfMemoryForTheResultLeaksNothing) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
 #endif
+  const char* emulator = std::getenv("TELEMETRY_EMULATOR");
+  if (emulator != nullptr && *emulator != '\0')
+    GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
   constexpr size_t kSize = size_t{24} << 20;
   put("var/lib/dbus/machine-id", "");
   fs::resize_file(root_ / "var/lib/dbus/machine-id", kSize);  // NUL bytes, none of them white space
