@@ -2,7 +2,7 @@
 #pragma once
 
 #include <machineid/version.h>
-#include <stddef.h>
+#include <stddef.h> /* NOLINT(modernize-deprecated-headers): C programs include this header too */
 
 #if defined(__GNUC__)
 #define MACHINEID_API __attribute__((visibility("default")))
