@@ -165,28 +165,10 @@ class EndToEnd : public testing::Test {
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
     fs::copy_file(exe_, root_ / "telemetry");
-    for (const std::string& name : kBorrowed) {
-      const fs::path host = fs::path("/") / name;
-      if (fs::is_symlink(host)) {
-        fs::create_symlink(fs::read_symlink(host), root_ / name);
-      } else if (fs::is_directory(host)) {
-        fs::create_directory(root_ / name);
-        binds_.push_back(name);
-      }
-    }
+    binds_ = sandbox::borrow(root_, kBorrowed);
   }
   void TearDown() override {
-    if (root_.empty()) return;
-    // The binds lived in the run's own mount namespace and ended with it; a folder that is not
-    // empty now would be the system's, so nothing is removed then.
-    for (const std::string& name : binds_) {
-      std::error_code still_mounted;
-      if (!fs::remove(root_ / name, still_mounted)) {
-        ADD_FAILURE() << (root_ / name) << " is not empty: the tree is left in place";
-        return;
-      }
-    }
-    fs::remove_all(root_);
+    if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";
   }
 
   void put(const char* where, const std::string& contents,

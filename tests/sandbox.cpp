@@ -11,6 +11,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 
 namespace sandbox {
@@ -78,6 +79,31 @@ Support probe() {
 const Support& support() {
   static const Support found = probe();
   return found;
+}
+
+std::vector<std::string> borrow(const std::string& root, const std::vector<std::string>& names) {
+  namespace fs = std::filesystem;
+  std::vector<std::string> binds;
+  for (const std::string& name : names) {
+    const fs::path host = fs::path("/") / name;
+    if (fs::is_symlink(host)) {
+      fs::create_symlink(fs::read_symlink(host), fs::path(root) / name);
+    } else if (fs::is_directory(host)) {
+      fs::create_directory(fs::path(root) / name);
+      binds.push_back(name);
+    }
+  }
+  return binds;
+}
+
+bool remove_tree(const std::string& root, const std::vector<std::string>& borrowed) {
+  namespace fs = std::filesystem;
+  for (const std::string& name : borrowed) {
+    std::error_code still_mounted;
+    if (!fs::remove(fs::path(root) / name, still_mounted)) return false;
+  }
+  fs::remove_all(root);
+  return true;
 }
 
 Entry::Entry(std::string root, const std::vector<std::string>& borrowed, std::optional<uid_t> user)

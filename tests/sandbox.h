@@ -25,6 +25,16 @@ struct Support {
 // Tries each way once per process, in a child, and remembers what worked.
 const Support& support();
 
+// Gives the tree at `root` each of the system's folders in `names` ("usr", say) that exists: a
+// symbolic link where the system has one, an empty folder to bind the system's over otherwise.
+// Returns the names to bind.
+std::vector<std::string> borrow(const std::string& root, const std::vector<std::string>& names);
+
+// Removes the tree at `root` and the folders that `borrowed` bound in it. A bind ends with the
+// namespace of the run that made it, so a folder that is still not empty is the system's: then
+// nothing is removed, and false returned.
+bool remove_tree(const std::string& root, const std::vector<std::string>& borrowed);
+
 // Everything a child needs to enter its tree, prepared before fork(), so that the child makes only
 // system calls.
 class Entry {
