@@ -1,0 +1,127 @@
+// SHA-256 (FIPS 180-4) and HMAC-SHA256 (RFC 2104), small enough to read and usable at compile time.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace machineid::detail {
+
+using Digest = std::array<uint8_t, 32>;
+
+// A SHA-256 computation: update() with the message in any number of pieces, then finish().
+class Sha256 {
+ public:
+  static constexpr size_t kBlockSize = 64;
+
+  constexpr void update(std::span<const uint8_t> bytes) {
+    for (const uint8_t byte : bytes) add(byte);
+  }
+  constexpr void update(std::string_view text) {
+    for (const char c : text) add(static_cast<uint8_t>(c));
+  }
+
+  // Returns the digest of everything updated so far; the computation is spent afterwards.
+  constexpr Digest finish() {
+    const uint64_t bits = length_ * 8;
+    // A 1 bit, zeros up to 8 bytes short of a block's end, and the length in bits, big-endian.
+    block_[filled_++] = 0x80;
+    if (filled_ > kBlockSize - 8) {
+      while (filled_ < kBlockSize) block_[filled_++] = 0;
+      compress();
+    }
+    while (filled_ < kBlockSize - 8) block_[filled_++] = 0;
+    for (int shift = 56; shift >= 0; shift -= 8) block_[filled_++] = static_cast<uint8_t>(bits >> shift);
+    compress();
+    Digest digest{};
+    for (size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
+    return digest;
+  }
+
+ private:
+  static constexpr uint32_t rotate(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
+
+  constexpr void add(uint8_t byte) {
+    block_[filled_++] = byte;
+    ++length_;
+    if (filled_ == kBlockSize) compress();
+  }
+
+  // The first 32 bits of the fractional parts of the cube roots of the first 64 primes.
+  static constexpr std::array<uint32_t, 64> kRounds = {
+      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+  };
+
+  // Mixes the full block into the state.
+  constexpr void compress() {
+    std::array<uint32_t, 64> w{};
+    for (size_t i = 0; i < 16; ++i) {
+      w[i] = uint32_t{block_[4 * i]} << 24 | uint32_t{block_[4 * i + 1]} << 16 | uint32_t{block_[4 * i + 2]} << 8 |
+             uint32_t{block_[4 * i + 3]};
+    }
+    for (size_t i = 16; i < 64; ++i) {
+      const uint32_t s0 = rotate(w[i - 15], 7) ^ rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = rotate(w[i - 2], 17) ^ rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      w[i] = w[i - 16] + s0 + w[i - 7] + s1;
+    }
+    auto [a, b, c, d, e, f, g, h] = state_;
+    for (size_t i = 0; i < 64; ++i) {
+      const uint32_t t1 = h + (rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
+      const uint32_t t2 = (rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
+      h = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+    }
+    const std::array<uint32_t, 8> mixed = {a, b, c, d, e, f, g, h};
+    for (size_t i = 0; i < state_.size(); ++i) state_[i] += mixed[i];
+    filled_ = 0;
+  }
+
+  // The first 32 bits of the fractional parts of the square roots of the first 8 primes.
+  std::array<uint32_t, 8> state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                                    0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
+  std::array<uint8_t, kBlockSize> block_{};
+  size_t filled_ = 0;
+  uint64_t length_ = 0;
+};
+
+constexpr Digest sha256(std::span<const uint8_t> message) {
+  Sha256 hash;
+  hash.update(message);
+  return hash.finish();
+}
+
+// HMAC-SHA256 of `message` under `key`: the hash of the key's outer pad and the hash of its inner
+// pad and the message. A key longer than a block is hashed first.
+constexpr Digest hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> message) {
+  std::array<uint8_t, Sha256::kBlockSize> padded{};
+  if (key.size() > padded.size()) {
+    const Digest hashed = sha256(key);
+    for (size_t i = 0; i < hashed.size(); ++i) padded[i] = hashed[i];
+  } else {
+    for (size_t i = 0; i < key.size(); ++i) padded[i] = key[i];
+  }
+  std::array<uint8_t, Sha256::kBlockSize> inner_pad{};
+  std::array<uint8_t, Sha256::kBlockSize> outer_pad{};
+  for (size_t i = 0; i < padded.size(); ++i) {
+    inner_pad[i] = static_cast<uint8_t>(padded[i] ^ 0x36U);
+    outer_pad[i] = static_cast<uint8_t>(padded[i] ^ 0x5cU);
+  }
+  Sha256 inner;
+  inner.update(inner_pad);
+  inner.update(message);
+  const Digest inner_digest = inner.finish();
+  Sha256 outer;
+  outer.update(outer_pad);
+  outer.update(inner_digest);
+  return outer.finish();
+}
+
+}  // namespace machineid::detail
