@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "app_specific.h"
 #include "error_text.h"
 #include "reader.h"
 #include "trim.h"
@@ -12,10 +13,25 @@
 namespace machineid {
 namespace {
 
-detail::Text text_of(const detail::Failure& failure) {
+// What a lookup found, as the bytes of an identifier, or as a failure's text and number.
+std::string_view bytes_of(const detail::MachineId& id) { return id.text(); }
+std::string_view bytes_of(const detail::Id128Text& id) { return {id.data(), id.size()}; }
+int error_number(const detail::Failure& failure) { return failure.cause.number; }
+using detail::error_number;
+
+template <class Failure>
+detail::Text text_of(const Failure& failure) {
   detail::Text text;
   text << failure;
   return text;
+}
+
+template <class Found>
+Lookup lookup_of(const Found& found) {
+  if (found) return {std::string(bytes_of(*found)), {}, {}};
+  return {{},
+          std::string(text_of(found.error()).view()),
+          std::error_code(error_number(found.error()), std::system_category())};
 }
 
 // What a C caller is handed when there is no memory for the result: a text of the library's own,
@@ -31,14 +47,28 @@ char* copy_of(std::string_view bytes) noexcept {
   return copy;
 }
 
+// Fills `lookup` with what was found; returns its error number.
+template <class Found>
+int fill(machineid_lookup& lookup, const Found& found) noexcept {
+  lookup = {};
+  if (found) {
+    lookup.id = copy_of(bytes_of(*found));
+    lookup.length = bytes_of(*found).size();
+  } else {
+    lookup.failure = copy_of(text_of(found.error()).view());
+    lookup.error = error_number(found.error());
+  }
+  if (lookup.id == nullptr && lookup.failure == nullptr) {
+    lookup = {.id = nullptr, .length = 0, .failure = kOutOfMemory, .error = ENOMEM};
+  }
+  return lookup.error;
+}
+
 }  // namespace
 
-Lookup get() {
-  const auto id = detail::get_machine_id();
-  if (id) return {std::string(id->text()), {}, {}};
-  return {
-      {}, std::string(text_of(id.error()).view()), std::error_code(id.error().cause.number, std::system_category())};
-}
+Lookup get() { return lookup_of(detail::get_machine_id()); }
+
+Lookup app_specific(std::string_view app_id) { return lookup_of(detail::get_app_specific_id(app_id)); }
 
 std::string_view trim(std::string_view bytes) noexcept { return detail::trim_white_space(bytes); }
 
@@ -46,19 +76,12 @@ std::string_view trim(std::string_view bytes) noexcept { return detail::trim_whi
 
 extern "C" int machineid_get(machineid_lookup* lookup) noexcept {
   if (lookup == nullptr) return EINVAL;
-  *lookup = {};
-  const auto id = machineid::detail::get_machine_id();
-  if (id) {
-    lookup->id = machineid::copy_of(id->text());
-    lookup->length = id->text().size();
-  } else {
-    lookup->failure = machineid::copy_of(machineid::text_of(id.error()).view());
-    lookup->error = id.error().cause.number;
-  }
-  if (lookup->id == nullptr && lookup->failure == nullptr) {
-    *lookup = {.id = nullptr, .length = 0, .failure = machineid::kOutOfMemory, .error = ENOMEM};
-  }
-  return lookup->error;
+  return machineid::fill(*lookup, machineid::detail::get_machine_id());
+}
+
+extern "C" int machineid_app_specific(const char* app_id, machineid_lookup* lookup) noexcept {
+  if (lookup == nullptr) return EINVAL;
+  return machineid::fill(*lookup, machineid::detail::get_app_specific_id(app_id != nullptr ? app_id : ""));
 }
 
 extern "C" void machineid_release(machineid_lookup* lookup) noexcept {

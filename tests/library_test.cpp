@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -53,24 +54,22 @@ class LibraryTest : public testing::Test {
     root_ = pattern;
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
-    fs::create_directory(root_ / "proc");
+    // The system's /proc, and what a program of the system needs to run in the tree.
+    binds_ = sandbox::borrow(root_, {"usr", "bin", "lib", "lib64", "proc"});
   }
   void TearDown() override {
-    if (root_.empty()) return;
-    std::error_code still_mounted;
-    if (fs::remove(root_ / "proc", still_mounted)) fs::remove_all(root_);
+    if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";
   }
 
   void put(const char* where, const std::string& contents) const {
     std::ofstream(root_ / where, std::ios::binary) << contents;
   }
 
-  // Runs `body` in a child whose "/" is the tree (with the system's /proc), and returns the texts it
-  // reported.
+  // Runs `body` in a child whose "/" is the tree, and returns the texts it reported.
   std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body) const {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
-    const sandbox::Entry entry(root_.string(), {"proc"}, std::nullopt);
+    const sandbox::Entry entry(root_.string(), binds_, std::nullopt);
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(ends[0]);
@@ -100,6 +99,7 @@ class LibraryTest : public testing::Test {
   }
 
   fs::path root_;
+  std::vector<std::string> binds_;
 };
 
 TEST_F(LibraryTest, BothInterfacesGiveTheLookupsResult) {
@@ -163,7 +163,98 @@ TEST_F(LibraryTest, BothInterfacesGiveTheLookupsResult) {
   }
 }
 
-TEST(CInterface, RefusesNoStructure) { EXPECT_EQ(machineid_get(nullptr), EINVAL); }
+TEST(CInterface, RefusesNoStructure) {
+  EXPECT_EQ(machineid_get(nullptr), EINVAL);
+  EXPECT_EQ(machineid_app_specific("8e5c8f2a7e0d4c42a1c2b3d4e5f60718", nullptr), EINVAL);
+}
+
+constexpr const char* kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
+
+TEST_F(LibraryTest, BothInterfacesGiveTheAppSpecificIdOrWhyNot) {
+  const std::string machine_id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+  const std::string derived = "ee17e95a45e449289743327de8506eb9";
+  const std::string not_hex = "machineid: the machine identifier is not 32 hexadecimal digits";
+  const std::string bad_app = "machineid: the app ID is neither 32 hexadecimal digits nor a UUID";
+  const struct {
+    const char* name;
+    std::optional<std::string> file;  // nullopt: neither file is there
+    const char* app_id;               // nullptr: C only, a null pointer
+    std::string id;
+    std::string failure;
+    int error;
+  } cases[] = {
+      {"an identifier", machine_id + "\n", kAppId, derived, "", 0},
+      {"its white space trimmed, in capitals", " " + std::string("3D1219C7C4C5404AAA1F6D2A48ADFDA4") + "\r\n", kAppId,
+       derived, "", 0},
+      {"the app ID as a UUID", machine_id, "8E5C8F2A-7e0d-4c42-A1C2-b3d4e5f60718", derived, "", 0},
+      {"no identifier to be had", std::nullopt, kAppId, "",
+       "machineid: open /etc/machine-id: no such file or directory", ENOENT},
+      {"an identifier that is not hexadecimal", "uninitialized\n", kAppId, "", not_hex, EINVAL},
+      {"an empty identifier", "\n", kAppId, "", not_hex, EINVAL},
+      {"an identifier a digit short", machine_id.substr(1), kAppId, "", not_hex, EINVAL},
+      {"an app ID that is not one", machine_id, "8e5c8f2a7e0d4c42", "", bad_app, EINVAL},
+      {"an app ID checked before the files are read", std::nullopt, "", "", bad_app, EINVAL},
+      {"no app ID at all", machine_id, nullptr, "", bad_app, EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ / "etc/machine-id");
+    if (c.file) put("etc/machine-id", *c.file);
+    const char* app_id = c.app_id;
+    const auto got = in_tree([app_id] {
+      std::vector<std::string> texts;
+      if (app_id != nullptr) {
+        const machineid::Lookup lookup = machineid::app_specific(app_id);
+        texts = {lookup.id, lookup.failure, std::to_string(lookup.error.value())};
+      }
+      machineid_lookup c_lookup{};
+      const int returned = machineid_app_specific(app_id, &c_lookup);
+      texts.insert(texts.end(), {std::to_string(returned), c_lookup.id == nullptr ? "(null)" : c_lookup.id,
+                                 c_lookup.failure == nullptr ? "(null)" : c_lookup.failure});
+      machineid_release(&c_lookup);
+      return texts;
+    });
+    std::vector<std::string> want;
+    if (c.app_id != nullptr) want = {c.id, c.failure, std::to_string(c.error)};
+    want.insert(want.end(),
+                {std::to_string(c.error), c.id.empty() ? "(null)" : c.id, c.failure.empty() ? "(null)" : c.failure});
+    EXPECT_EQ(got, want);
+  }
+}
+
+// The identifier is systemd's for the same machine identifier, bound at both paths, and app ID. (An
+// app ID of zeros is left out: systemd-id128 takes it as no app ID at all.)
+TEST_F(LibraryTest, AgreesWithSystemdId128) {
+  if (!fs::exists("/usr/bin/systemd-id128")) GTEST_SKIP() << "needs systemd-id128, to compare with";
+  const std::string app_ids[] = {
+      kAppId,
+      "8E5C8F2A7E0D4C42A1C2B3D4E5F60718",
+      "8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718",
+      "8E5C8F2A-7E0D-4C42-A1C2-B3D4E5F60718",
+      "ffffffffffffffffffffffffffffffff",
+      "00000000000000000000000000000001",
+      "0123456789abcdef0123456789abcdef",
+  };
+  for (const char* machine_id : {"5e3f1c9a2b7d4e8f9a0b1c2d3e4f5a6b", "00000000000000000000000000000001"}) {
+    put("etc/machine-id", std::string(machine_id) + "\n");
+    put("var/lib/dbus/machine-id", std::string(machine_id) + "\n");
+    for (const std::string& app_id : app_ids) {
+      SCOPED_TRACE(std::string(machine_id) + " for " + app_id);
+      const auto got = in_tree([&app_id] {
+        std::string systemd;
+        const std::string command = "/usr/bin/systemd-id128 machine-id --app-specific=" + app_id;
+        if (FILE* p = ::popen(command.c_str(), "r")) {
+          for (char line[256]; std::fgets(line, sizeof line, p) != nullptr;) systemd += line;
+          if (::pclose(p) != 0) systemd += "(failed)";
+        }
+        return std::vector<std::string>{machineid::app_specific(app_id).id + "\n", systemd};
+      });
+      ASSERT_EQ(got.size(), 2U);
+      EXPECT_EQ(got[0], got[1]);
+      EXPECT_EQ(got[0].size(), 33U);
+    }
+  }
+}
 
 // An identifier that fits in memory once but not twice: the read succeeds and the copy for the
 // caller cannot be had. The C interface says so with ENOMEM, and the C++ one with std::bad_alloc;

@@ -35,8 +35,15 @@ struct machineid_lookup {
  * `lookup` is NULL. Safe to call from several threads at once. */
 MACHINEID_API int machineid_get(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
 
-/* Frees what machineid_get() gave `lookup`, and sets every field to NULL or 0, so that a second
- * release does nothing. `lookup` may be NULL. */
+/* Fills `lookup` as machineid_get() does, but with this machine's identifier for the application
+ * `app_id` instead of the machine identifier itself: see machineid::app_specific(). On success
+ * `id` holds 32 lower-case hexadecimal digits. Fails as machineid_get() does when no machine
+ * identifier can be read, and with EINVAL when it or `app_id` (which may be NULL) is not 128 bits
+ * in hexadecimal. Released with machineid_release(). */
+MACHINEID_API int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
+
+/* Frees what machineid_get() or machineid_app_specific() gave `lookup`, and sets every field to NULL or 0, so that a
+ * second release does nothing. `lookup` may be NULL. */
 MACHINEID_API void machineid_release(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
 
 #ifdef __cplusplus
@@ -70,6 +77,21 @@ struct Lookup {
 // interrupts and opens files for reading only. Throws nothing but std::bad_alloc, should `id` or
 // `failure` not fit in memory.
 MACHINEID_API Lookup get();
+
+// Returns this machine's identifier for one application, the form of it to send anywhere: the
+// machine identifier is confidential (machine-id(5)), and a keyed hash of it with a fixed key of
+// the application's own, `app_id`, is stable for the machine and the application but tells
+// nothing of the identifier or of the same machine's identifiers for other applications. The
+// same as systemd's sd_id128_get_machine_app_specific() and systemd-id128 --app-specific:
+// HMAC-SHA256 keyed with the 16 bytes of the machine identifier over the 16 of `app_id`, whose
+// first 16 bytes, marked as a version-4 UUID, are `id` as 32 lower-case hexadecimal digits.
+// `app_id` is 32 hexadecimal digits or a UUID with dashes, in either case; make one once, with
+// `systemd-id128 new` for one, and keep it in the application's code.
+//
+// Fails as get() does when no identifier can be read (and with the same texts), and with the
+// error EINVAL when the machine identifier is not 32 hexadecimal digits, or `app_id` neither that
+// nor a UUID; `app_id` is checked before any file is read. Throws nothing but std::bad_alloc.
+MACHINEID_API Lookup app_specific(std::string_view app_id);
 
 // Returns the slice of `bytes` between its first and its last character that is not white space
 // (the Unicode White_Space property), decoding UTF-8 inward from each end; a byte that does not
