@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # A thin front over CMake: `make run` builds and runs the command, `make test` builds and runs every test.
 BUILD ?= build
 JOBS ?= $(shell nproc)

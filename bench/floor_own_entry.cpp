@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The true floor: a program that only exits, entered at its own three instructions.
 asm(R"(
         .text

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times calls of the machineid library in a loop: one kind of call per run.
 //
 //   library CALL COUNT

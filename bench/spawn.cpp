@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Times whole-process runs of several commands, interleaved so that the machine's drift hits each alike.
 //
 //   spawn time ROUNDS RUNS -- CMD [ARG...] [-- CMD [ARG...]]...

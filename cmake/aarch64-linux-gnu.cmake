@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Cross-building for 64-bit ARM Linux with Debian's g++-aarch64-linux-gnu; the tests run under
 # qemu-user, from qemu-user-static.
 set(CMAKE_SYSTEM_NAME Linux)

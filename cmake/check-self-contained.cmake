@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Fails when EXECUTABLE carries relocations or undefined symbols. Its own entry applies no
 # relocations, so each would be a wrong address; and there is no library to define a symbol, so a
 # weak one left undefined would be a call to address zero.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The compiler and linker options of every target of the project, kept apart from what the user's
 # own flags (CMAKE_CXX_FLAGS, a distribution's) bring; all are added to targets PRIVATE.
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Makes every hidden name of the relocatable object INPUT local, and writes the result to OUTPUT:
 # the names that the compiler made hidden are the library's insides, which no program that links
 # the archive may see or clash with. The one hidden name that objects must share stays: the

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # The Debian package of the command. It holds the command and its manual page; the executable is
 # static, so it depends on nothing.
 set(CPACK_PACKAGE_NAME telemetry)

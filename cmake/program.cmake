@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: MIT
 # Which program the command is: its own entry and system calls where it has them (x86-64 Linux,
 # with g++ or clang), on the C library everywhere else and wherever the C library is asked for.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$"

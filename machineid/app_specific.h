@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The app-specific identifier: a keyed hash of the machine identifier, for an application to send
 // in its place.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Growable bytes for a file's contents: small ones in place, larger ones on pages of their own.
 #pragma once
 

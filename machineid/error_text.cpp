@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error numbers as the user reads them: fixed texts, independent of locale and C library.
 #include "error_text.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Texts for the user: a fixed-capacity text builder and the description of each error number.
 #pragma once
 

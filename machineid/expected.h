@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A value or the error that kept it from being had: how every fallible call in the command returns.
 //
 // The shape of std::expected, which the C++ library of this toolchain offers to g++ only; clang,

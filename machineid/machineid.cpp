@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library's public face: the C++ and the C interface over the reader.
 #include <machineid/machineid.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command's only door to the kernel: files, output, memory, the call stack and the exit.
 #pragma once
 

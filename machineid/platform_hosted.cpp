@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel door through the C library: for the tests, the sanitizers, the fuzzer and other machines.
 #include <fcntl.h>
 #include <poll.h>

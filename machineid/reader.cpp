@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The machine-identity reader: which file is read, how, and what a failed read reports.
 #include "reader.h"
 

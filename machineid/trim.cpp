@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Removal of Unicode white space from both ends of an identifier's bytes.
 #include "trim.h"
 

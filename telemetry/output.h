@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Output that goes out in full: short writes completed, interruptions repeated, full pipes waited on.
 #pragma once
 

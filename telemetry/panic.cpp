@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The abnormal end: a failure's text and the call stack on standard error, then exit status 2.
 #include "panic.h"
 

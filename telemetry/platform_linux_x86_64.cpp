@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The kernel door on x86-64 Linux without the C library: the process entry, the system calls, and
 // the few functions that the compiler may call on its own.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string functions of the program without the C library, one x86-64 string instruction each.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // telemetry: prints this machine's identifier, or ends with a "panic: " diagnostic and status 2.
 #include "error_text.h"
 #include "output.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The app-specific identifier's parts: which identifiers parse, and the derivation itself.
 #include "app_specific.h"
 

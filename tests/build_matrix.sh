@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the command the ways its users and distributions build it, one folder per configuration and
 # several at a time, then checks each result end to end: an identifier bound over the first path
 # prints exactly, both files missing give the panic line and status 2, and the run makes the system

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // End to end: the real executable, run in fixture trees, its output compared byte for byte.
 #include <fcntl.h>
 #include <poll.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The rule the command's error descriptions follow, applied to the C library's own texts.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Error descriptions: the compiled table against the C library's own texts, and the text builder.
 #include "error_text.h"
 

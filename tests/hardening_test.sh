@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Fails when the release executable loses a hardening property: a static PIE at a random address,
 # no segment both writable and executable, a non-executable stack, no relocation left to apply,
 # the stack protector in use, and the IBT and SHSTK control-flow properties in its notes.

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Installs a build into a fresh prefix and checks what lands where; then builds programs of another
 # project against the installed library each way that projects find a library (its CMake package,
 # pkg-config, plain -I and -L flags), in C++ and in C, and runs each beside the installed command,

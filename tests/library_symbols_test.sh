@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The archive's only strong global names are its public functions (machineid::… outside detail,
 # and machineid_…), so nothing inside it can clash with a name of the program that links it; and
 # it needs no name that only one C library has.

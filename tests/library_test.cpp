@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The library as a program that links its archive sees it: both interfaces, C++ and C, each lookup
 // made in a tree of its own.
 #include <machineid.h>  // where 1.0 had it; it forwards to <machineid/machineid.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The manual page renders without a single warning.
 set -eu
 command -v groff >/dev/null || { echo "skipped: needs groff"; exit 77; }

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The output loop: short writes, interruptions, full non-blocking pipes and a pipe with no reader.
 #include "output.h"
 

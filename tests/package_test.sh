@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Builds the Debian package of a release build and checks its name, fields and contents, then runs
 # the executable it carries.
 set -eu

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The reader on real files: lookup order, each kind of failure, the fallback, large and size-less files.
 #include "reader.h"
 

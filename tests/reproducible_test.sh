@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Two clean release builds of the same sources, in different folders, give identical executables.
 set -eu
 source_dir=$(cd "$1" && pwd)

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A root of its own for a child process: a private mount namespace, binds of the system's folders,
 // chroot(2) and the user to run as, made with or without root.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // SHA-256 against the examples of FIPS 180-4, and HMAC-SHA256 against the test cases of RFC 4231.
 #include "sha256.h"
 

@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # Prints why each test that CTest reported skipped in BUILD_DIR's last run did not run, one line
 # each, from the output the test left in CTest's log.
 log=$1/Testing/Temporary/LastTest.log

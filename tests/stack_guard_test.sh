@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # The stack protector's guard of the program with its own entry, read by gdb as the program ends:
 # not zero, its low byte zero (so that a string overflow cannot copy past it), and another one in
 # another run, as the kernel's random bytes are.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The string functions of the program without the C library agree with the C library's own, on edge
 // and random inputs, whether or not today's executable keeps each one.
 #include "string_functions.h"

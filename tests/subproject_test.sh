@@ -1,4 +1,5 @@
 #!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
 # A parent project takes the library in with add_subdirectory() and gets machineid::machineid; its
 # build type, language standard, warnings and list of tests stay its own, and its program links.
 set -eu

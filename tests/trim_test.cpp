@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Trimming: which bytes at the ends are white space, and that everything else passes unchanged.
 #include "trim.h"
 

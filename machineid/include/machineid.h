@@ -1,4 +1,5 @@
-// The header's place in version 1.0, kept for the programs that include it from there.
+/* SPDX-License-Identifier: MIT */
+/* The header's place in version 1.0, kept for the programs that include it from there. */
 #pragma once
 
-#include <machineid/machineid.h>  // IWYU pragma: export
+#include <machineid/machineid.h> /* IWYU pragma: export */

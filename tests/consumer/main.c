@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* Prints this machine's identifier as the telemetry command does, through the library's C
  * interface, and checks what the interface promises besides. */
 #include <machineid/machineid.h>

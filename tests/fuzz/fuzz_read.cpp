@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the whole read-and-trim path: the input becomes a machine-ID file, read as the first file
 // and as the fallback, and the identifier must be the trim of exactly those bytes.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fuzzes the trim on its own: any bytes, the properties of white_space_oracle.h.
 #include <cstddef>
 #include <cstdint>

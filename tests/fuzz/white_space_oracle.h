@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // An independent account of the trim for the fuzzers: the white-space characters as the UTF-8
 // bytes they are written with, matched whole at either end, without decoding anything.
 #pragma once

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: MIT */
 /* This machine's identifier, read as the telemetry command reads it, for C and C++ programs. */
 #pragma once
 
