@@ -2,8 +2,13 @@
 // The abnormal end: a failure's text and the call stack on standard error, then exit status 2.
 #include "panic.h"
 
+#include <elf.h>
+
 #include <array>
 #include <cstdint>
+#include <span>
+#include <string_view>
+#include <type_traits>
 
 #include "error_text.h"
 #include "output.h"
@@ -38,6 +43,46 @@ __attribute__((noinline)) size_t return_addresses(uintptr_t* out, size_t capacit
   return count;
 }
 
+using Header = std::conditional_t<sizeof(void*) == 8, Elf64_Ehdr, Elf32_Ehdr>;
+using Segment = std::conditional_t<sizeof(void*) == 8, Elf64_Phdr, Elf32_Phdr>;
+using NoteHeader = std::conditional_t<sizeof(void*) == 8, Elf64_Nhdr, Elf32_Nhdr>;
+
+// The GNU build ID of the running executable, which names the file of its debug information; empty
+// when the linker wrote none. The ELF header and the program headers lie at the start of the first
+// segment loaded, and the notes in segments of their own, so all are read in place.
+std::span<const unsigned char> build_id() {
+  const auto* header = reinterpret_cast<const Header*>(__ehdr_start);
+  const auto* segments = reinterpret_cast<const Segment*>(__ehdr_start + header->e_phoff);
+  const std::span<const Segment> table(segments, header->e_phnum);
+  // The segments' addresses are relative to where the first of them was loaded.
+  uintptr_t bias = 0;
+  for (const Segment& segment : table) {
+    if (segment.p_type == PT_LOAD && segment.p_offset == 0)
+      bias = reinterpret_cast<uintptr_t>(__ehdr_start) - segment.p_vaddr;
+  }
+  for (const Segment& segment : table) {
+    if (segment.p_type != PT_NOTE) continue;
+    const size_t align = segment.p_align < 4 ? 4 : segment.p_align;
+    const auto padded = [align](size_t size) { return (size + align - 1) / align * align; };
+    const auto* notes =
+        reinterpret_cast<const unsigned char*>(bias + segment.p_vaddr);  // NOLINT(performance-no-int-to-ptr)
+    for (size_t at = 0; at + sizeof(NoteHeader) <= segment.p_memsz;) {
+      const auto* note = reinterpret_cast<const NoteHeader*>(notes + at);
+      const unsigned char* name = notes + at + sizeof(NoteHeader);
+      const unsigned char* id = name + padded(note->n_namesz);
+      at += sizeof(NoteHeader) + padded(note->n_namesz) + padded(note->n_descsz);
+      if (at > segment.p_memsz) break;
+      // The name of the notes of GNU tools, its NUL byte included.
+      constexpr char kGnu[] = "GNU";
+      if (note->n_type == NT_GNU_BUILD_ID && std::string_view(reinterpret_cast<const char*>(name), note->n_namesz) ==
+                                                 std::string_view(kGnu, sizeof kGnu)) {
+        return {id, note->n_descsz};
+      }
+    }
+  }
+  return {};
+}
+
 }  // namespace
 
 // Each caller is given as the address of its call instruction (one byte before the return
@@ -51,6 +96,15 @@ void panic(std::string_view text) {
 
   Text out;
   out << "panic: " << text << "\n\n";
+  // The build ID first, so that a report names the debug information that resolves the dump.
+  if (const auto id = build_id(); !id.empty()) {
+    out << "build-id ";
+    for (const unsigned char byte : id) {
+      const char digits[] = {"0123456789abcdef"[byte >> 4U], "0123456789abcdef"[byte & 0xFU]};
+      out << std::string_view(digits, 2);
+    }
+    out << "\n";
+  }
   for (size_t i = 0; i < depth; ++i) {
     (out << "#" << i << " ").hex(callers[i] - 1 - base) << "\n";
   }

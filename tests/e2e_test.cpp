@@ -83,13 +83,26 @@ std::string setting(const char* name) {
 // The emulator that runs the executable under test, when it is built for another machine.
 std::string emulator() { return setting("TELEMETRY_EMULATOR"); }
 
-// The addresses of a stack dump, "#N 0xADDRESS" one a line with N counting from 0; nothing when
-// `text` is not such a dump.
-std::optional<std::vector<std::string>> frames_of(std::string_view text) {
+// A stack dump: the build ID of the executable, when it has one, and the addresses of the calls.
+struct Dump {
+  std::string build_id;
   std::vector<std::string> frames;
+};
+
+// Reads a dump: a line "build-id HEX" or none, then "#N 0xADDRESS" one a line with N counting
+// from 0; nothing when `text` is not such a dump.
+std::optional<Dump> dump_of(std::string_view text) {
+  Dump dump;
+  auto& frames = dump.frames;
   const auto all_of = [](std::string_view s, const char* set) {
     return !s.empty() && s.find_first_not_of(set) == std::string_view::npos;
   };
+  if (text.starts_with("build-id ")) {
+    const size_t end = text.find('\n');
+    dump.build_id = text.substr(9, end - 9);
+    if (end == std::string_view::npos || !all_of(dump.build_id, "0123456789abcdef")) return std::nullopt;
+    text.remove_prefix(end + 1);
+  }
   while (!text.empty()) {
     const size_t end = text.find('\n');
     if (end == std::string_view::npos) return std::nullopt;
@@ -100,7 +113,7 @@ std::optional<std::vector<std::string>> frames_of(std::string_view text) {
     text.remove_prefix(end + 1);
   }
   if (frames.empty()) return std::nullopt;
-  return frames;
+  return dump;
 }
 
 // The names of the system calls in a log of strace, in order.
@@ -349,27 +362,33 @@ TEST_F(EndToEnd, PanicsWhenNeitherFileCanBeRead) {
     EXPECT_EQ(o.status, kExited2);
     ASSERT_EQ(o.err.substr(0, c.want.size()), c.want);
     const std::string dump = o.err.substr(c.want.size());
-    EXPECT_TRUE(frames_of(dump)) << dump;
+    EXPECT_TRUE(dump_of(dump)) << dump;
   }
 }
 
-// The first frames of a real panic, looked up in the executable's symbols (or in the file that
-// TELEMETRY_SYMBOLS names), are the panic and then main, which called it.
+// The first frames of a real panic, looked up in the executable's symbols, are the panic and then
+// main, which called it. With TELEMETRY_DEBUG_ROOT, the executable is a stripped one, and the
+// symbols are in the debug file that the dump's build ID names under that root, as a package of
+// debug information installs it.
 TEST_F(EndToEnd, TheStackDumpResolvesToThePanicAndMain) {
-  std::string symbols = setting("TELEMETRY_SYMBOLS");
-  if (symbols.empty()) {
-    if (contents_of(exe_).find(".debug_info") == std::string::npos)
-      GTEST_SKIP() << "the executable carries no symbols to resolve its dump with";
-    symbols = exe_;
-  }
+  const std::string debug_root = setting("TELEMETRY_DEBUG_ROOT");
+  if (debug_root.empty() && contents_of(exe_).find(".debug_info") == std::string::npos)
+    GTEST_SKIP() << "the executable carries no symbols to resolve its dump with";
   std::string addr2line = setting("TELEMETRY_ADDR2LINE");
   if (addr2line.empty()) addr2line = "addr2line";
   const Outcome o = run();
   ASSERT_EQ(o.status, kExited2);
-  const auto frames = frames_of(o.err.substr(o.err.find("\n\n") + 2));
-  ASSERT_TRUE(frames) << o.err;
-  ASSERT_GE(frames->size(), 2U) << o.err;
-  const std::string command = addr2line + " -f -C -e '" + symbols + "' " + (*frames)[0] + " " + (*frames)[1];
+  const auto dump = dump_of(o.err.substr(o.err.find("\n\n") + 2));
+  ASSERT_TRUE(dump) << o.err;
+  ASSERT_GE(dump->frames.size(), 2U) << o.err;
+  std::string symbols = exe_;
+  if (!debug_root.empty()) {
+    ASSERT_GT(dump->build_id.size(), 2U) << "the dump names no build ID: " << o.err;
+    symbols = debug_root + "/usr/lib/debug/.build-id/" + dump->build_id.substr(0, 2) + "/" + dump->build_id.substr(2) +
+              ".debug";
+    ASSERT_TRUE(fs::exists(symbols)) << symbols;
+  }
+  const std::string command = addr2line + " -f -C -e '" + symbols + "' " + dump->frames[0] + " " + dump->frames[1];
   FILE* p = ::popen(command.c_str(), "r");
   ASSERT_NE(p, nullptr);
   std::string resolved;
