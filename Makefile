@@ -22,16 +22,18 @@ all: release
 
 # The executable as it ships.
 release:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
 	$(RELEASE)/telemetry/telemetry
 
-# The command and its manual page, and the machineid library with its CMake package, under PREFIX
-# (and DESTDIR, for staging). The executable is installed stripped.
+# The command (stripped, its manual page, its debug information apart), and the machineid library
+# with its CMake package and pkg-config file, under PREFIX (and DESTDIR, for staging); COMPONENT
+# (command, debug or development) installs one part alone. The prefix is given when the build is
+# configured, so that /usr gets the system's library folder.
 install: release
-	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --prefix $(PREFIX) --strip
+	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) $(if $(COMPONENT),--component $(COMPONENT))
 
 # The Debian package of the command, in $(RELEASE).
 package: release

@@ -45,3 +45,11 @@ if(TELEMETRY_FUZZ)
   endif()
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
+
+# Compresses FILE into FILE.gz, with no name or time inside, as Debian packages want it.
+find_program(GZIP gzip)
+function(telemetry_gzip file)
+  get_filename_component(name ${file} NAME)
+  add_custom_command(OUTPUT ${file}.gz COMMAND ${GZIP} -9 -n -k -f ${file} DEPENDS ${file} VERBATIM)
+  add_custom_target(gzip-${name} ALL DEPENDS ${file}.gz)
+endfunction()

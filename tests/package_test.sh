@@ -25,7 +25,7 @@ field Pre-Depends ""
 [ -n "$(dpkg-deb -f "$deb" Maintainer)" ] || { echo "no Maintainer"; failed=1; }
 [ -n "$(dpkg-deb -f "$deb" Description)" ] || { echo "no Description"; failed=1; }
 contents=$(dpkg-deb -c "$deb" | awk '{ print $6 }' | grep -v '/$' | sort)
-want=$'./usr/bin/telemetry\n./usr/share/man/man1/telemetry.1'
+want=$'./usr/bin/telemetry\n./usr/share/man/man1/telemetry.1.gz'
 if [ "$contents" = "$want" ]; then echo "ok: contents"; else echo "wrong contents:"$'\n'"$contents"; failed=1; fi
 dpkg-deb -x "$deb" "$work/root"
 set +e
