@@ -35,9 +35,11 @@ run: release
 install: release
 	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) $(if $(COMPONENT),--component $(COMPONENT))
 
-# The Debian package of the command, in $(RELEASE).
+# The Debian packages (the command, its debug information, the library) and the RPM of the command,
+# in $(RELEASE); they install under /usr.
+package: PREFIX := /usr
 package: release
-	cd $(RELEASE) && cpack -G DEB
+	cd $(RELEASE) && cpack -G DEB && cpack -G RPM
 
 # A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
 testing: release

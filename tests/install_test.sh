@@ -12,7 +12,8 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libmachineid.a)")
-for file in bin/telemetry share/man/man1/telemetry.1.gz lib/debug/.build-id include/machineid.h include/machineid/machineid.h \
+for file in bin/telemetry share/man/man1/telemetry.1.gz share/doc/telemetry/copyright share/doc/telemetry/changelog.gz \
+  lib/debug/.build-id include/machineid.h include/machineid/machineid.h \
   include/machineid/version.h "${libdir#"$prefix"/}/libmachineid.a" "${libdir#"$prefix"/}/pkgconfig/machineid.pc" \
   "${libdir#"$prefix"/}/cmake/machineid/machineid-config.cmake"; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
