@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Fails when the release executable loses a hardening property: a static PIE at a random address,
 # no segment both writable and executable, a non-executable stack, no relocation left to apply,
-# the stack protector in use, and the IBT and SHSTK control-flow properties in its notes.
+# the stack protector in use, and the notes that mark it compatible with IBT and SHSTK.
 set -u
 exe=$1
 failed=0
@@ -18,5 +18,5 @@ check "no segment both writable and executable" bash -c '! grep -E "^ +LOAD" <<<
 check "non-executable stack" bash -c 'grep -E "GNU_STACK" <<<"$1" | grep -qE "RW +0x"' _ "$segments"
 check "no relocations left to apply" bash -c 'readelf -rW "$1" | grep -q "There are no relocations"' _ "$exe"
 check "stack protector in use" bash -c 'objdump -d "$1" | grep -qE "call.*<__stack_chk_fail>"' _ "$exe"
-check "IBT and SHSTK properties" bash -c 'readelf -nW "$1" | grep -qE "x86 feature: IBT, SHSTK"' _ "$exe"
+check "IBT and SHSTK marked compatible" bash -c 'readelf -nW "$1" | grep -qE "x86 feature: IBT, SHSTK"' _ "$exe"
 exit $failed
