@@ -185,8 +185,7 @@ TEST_F(LibraryTest, BothInterfacesGiveTheAppSpecificIdOrWhyNot) {
     int error;
   } cases[] = {
       {"an identifier", machine_id + "\n", kAppId, derived, "", 0},
-      {"its white space trimmed, in capitals", " " + std::string("3D1219C7C4C5404AAA1F6D2A48ADFDA4") + "\r\n", kAppId,
-       derived, "", 0},
+      {"its white space trimmed, in capitals", " 3D1219C7C4C5404AAA1F6D2A48ADFDA4\r\n", kAppId, derived, "", 0},
       {"the app ID as a UUID", machine_id, "8E5C8F2A-7e0d-4c42-A1C2-b3d4e5f60718", derived, "", 0},
       {"no identifier to be had", std::nullopt, kAppId, "",
        "machineid: open /etc/machine-id: no such file or directory", ENOENT},
