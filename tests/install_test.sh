@@ -39,6 +39,14 @@ g++ -std=c++17 -I"$prefix/include" -o "$apps/flags-c++" "$consumer/main.cpp" -L"
 gcc -std=c11 -Wall -Wextra -Werror -I"$prefix/include" -o "$apps/flags-c" "$consumer/main.c" -L"$libdir" \
   -lmachineid -lstdc++ -static
 
+# The header's C++ interface asks for C++17 in so many words.
+if old=$(g++ -std=c++14 -fsyntax-only -I"$prefix/include" "$consumer/main.cpp" 2>&1) ||
+  ! grep -q 'needs C++17 or later' <<<"$old"; then
+  echo "C++14 did not get the header's own error:"$'\n'"$old"
+  exit 1
+fi
+echo "ok: C++14 gets the header's own error"
+
 # Each program in an empty tree but for the machine-ID files: as root with chroot(8), otherwise in
 # a user namespace of its own; where neither can be had, on this machine's own files only.
 in_tree() {  # TREE PROGRAM: prints the program's first line and its exit status

@@ -42,7 +42,7 @@ rpm=telemetry-$version-1.$rpm_arch.rpm
 packages=("${debs[@]}")
 if command -v rpmbuild >/dev/null; then packages+=("$rpm"); else echo "skipped: the RPM (rpmbuild is not installed)"; fi
 
-for package in "${packages[@]}"; do
+for package in telemetry/telemetry "${packages[@]}"; do
   if cmp -s "${copies[0]}/out/$package" "${copies[1]}/out/$package"; then ok "built twice, the same bytes: $package"; else
     wrong "the two builds of $package differ"
   fi
