@@ -39,7 +39,8 @@ install: release
 # in $(RELEASE); they install under /usr.
 package: PREFIX := /usr
 package: release
-	cd $(RELEASE) && cpack -G DEB && cpack -G RPM
+	cd $(RELEASE) && cpack -G DEB
+	if command -v rpmbuild >/dev/null; then cd $(RELEASE) && cpack -G RPM; else echo "package: no RPM without rpmbuild (apt-get install rpm)"; fi
 
 # A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
 testing: release
