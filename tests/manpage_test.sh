@@ -33,7 +33,7 @@ cp "$exe" "$tree/telemetry"
 if [ "$(id -u)" = 0 ]; then real=$(chroot "$tree" /telemetry 2>&1); else real=$(unshare -r chroot "$tree" /telemetry 2>&1); fi
 case $? in
   2) ;;
-  *) echo "skipped: the example panic (the command cannot be run in a tree of its own here)"; exit $failed ;;
+  *) echo "skipped: the example panic (this build of the command does not run in an empty tree: it is sanitized, or for another machine)"; exit $failed ;;
 esac
 shape() { sed -E 's/^build-id [0-9a-f]+$/build-id ID/; s/^#[0-9]+ 0x[0-9a-f]+$/#N ADDRESS/' | uniq; }
 if [ "$(head -2 <<<"$example")" = "$(head -2 <<<"$real")" ] && [ "$(shape <<<"$example")" = "$(shape <<<"$real")" ]; then
