@@ -23,9 +23,12 @@ set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -g
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 
-# One static executable, loaded at a random address, that loads no shared library; and a build ID,
-# by which its installed debug information is found.
-set(TELEMETRY_LINK_OPTIONS -static-pie -Wl,--gc-sections -Wl,--build-id=sha1)
+# One static executable, loaded at a random address, that loads no shared library (but for the
+# sanitizers, below); and a build ID, by which its installed debug information is found.
+set(TELEMETRY_LINK_OPTIONS -Wl,--gc-sections -Wl,--build-id=sha1)
+if(NOT (TELEMETRY_SANITIZE OR TELEMETRY_FUZZ))
+  list(PREPEND TELEMETRY_LINK_OPTIONS -static-pie)
+endif()
 
 # What the command's code needs on top when it runs without the C library: no unwind tables, as
 # nothing unwinds; and the stack protector's guard in a variable that the entry fills, as there is
@@ -38,7 +41,6 @@ if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)
   # For everything, tests included; the sanitizers' run time is a shared library, so not static.
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all)
   add_link_options(-fsanitize=address,undefined)
-  set(TELEMETRY_LINK_OPTIONS -Wl,--gc-sections -Wl,--build-id=sha1)
 endif()
 if(TELEMETRY_FUZZ)
   if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang")

@@ -59,8 +59,8 @@ Id128 app_specific_id(const Id128& machine, const Id128& app) {
 Id128Text hex_of(const Id128& id) {
   Id128Text text{};
   for (size_t i = 0; i < id.size(); ++i) {
-    text[2 * i] = "0123456789abcdef"[id[i] >> 4];
-    text[2 * i + 1] = "0123456789abcdef"[id[i] & 0x0FU];
+    text[2 * i] = kHexDigits[id[i] >> 4U];
+    text[2 * i + 1] = kHexDigits[id[i] & 0x0FU];
   }
   return text;
 }

@@ -187,7 +187,7 @@ Text& Text::digits(uint64_t number, unsigned base) {
   std::array<char, 64> out{};  // enough for any base from 2 up
   size_t n = 0;
   do {
-    out[out.size() - ++n] = "0123456789abcdef"[number % base];
+    out[out.size() - ++n] = kHexDigits[number % base];
     number /= base;
   } while (number != 0);
   return *this << std::string_view(out.data() + out.size() - n, n);
@@ -196,6 +196,14 @@ Text& Text::digits(uint64_t number, unsigned base) {
 Text& Text::operator<<(uint64_t number) { return digits(number, 10); }
 
 Text& Text::hex(uint64_t number) { return (*this << "0x").digits(number, 16); }
+
+Text& Text::hex(std::span<const unsigned char> bytes) {
+  for (const unsigned char byte : bytes) {
+    const char pair[] = {kHexDigits[byte >> 4U], kHexDigits[byte & 0xFU]};
+    *this << std::string_view(pair, sizeof pair);
+  }
+  return *this;
+}
 
 std::string_view error_description(int number) {
   if (number < 1 || number > kLast) return {};

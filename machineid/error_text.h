@@ -5,9 +5,13 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 namespace machineid::detail {
+
+// An array, not a pointer: a pointer in data would need a load-time relocation.
+inline constexpr char kHexDigits[] = "0123456789abcdef";
 
 // Text built in place, without allocating; what does not fit is cut off.
 class Text {
@@ -16,8 +20,9 @@ class Text {
 
   [[nodiscard]] std::string_view view() const;
   Text& operator<<(std::string_view s);
-  Text& operator<<(uint64_t number);  // in decimal
-  Text& hex(uint64_t number);         // as 0x and lower-case hexadecimal digits
+  Text& operator<<(uint64_t number);                // in decimal
+  Text& hex(uint64_t number);                       // as 0x and lower-case hexadecimal digits
+  Text& hex(std::span<const unsigned char> bytes);  // two lower-case hexadecimal digits a byte
 
  private:
   Text& digits(uint64_t number, unsigned base);  // base 10 or 16

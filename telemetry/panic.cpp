@@ -97,14 +97,7 @@ void panic(std::string_view text) {
   Text out;
   out << "panic: " << text << "\n\n";
   // The build ID first, so that a report names the debug information that resolves the dump.
-  if (const auto id = build_id(); !id.empty()) {
-    out << "build-id ";
-    for (const unsigned char byte : id) {
-      const char digits[] = {"0123456789abcdef"[byte >> 4U], "0123456789abcdef"[byte & 0xFU]};
-      out << std::string_view(digits, 2);
-    }
-    out << "\n";
-  }
+  if (const auto id = build_id(); !id.empty()) (out << "build-id ").hex(id) << "\n";
   for (size_t i = 0; i < depth; ++i) {
     (out << "#" << i << " ").hex(callers[i] - 1 - base) << "\n";
   }
