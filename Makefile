@@ -8,10 +8,12 @@ SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 MATRIX := $(BUILD)/matrix
 AARCH64 := $(BUILD)/aarch64
+LINT := $(BUILD)/lint
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
-SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h telemetry/*.h telemetry/*.cpp \
-                      tests/*.h tests/*.cpp tests/consumer/*.c tests/consumer/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
+SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h platform/*.h platform/*.cpp \
+                      telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/consumer/*.c tests/consumer/*.cpp \
+                      tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
 # The developers' targets (every one below `package`) treat a compiler warning as an error; a user's
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON
@@ -20,9 +22,9 @@ DEVELOPER := -DTELEMETRY_WERROR=ON
 
 all: release
 
-# The executable as it ships.
+# The executable as it ships, and the library, shared and static.
 release:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
+	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
 	cmake --build $(RELEASE) -j $(JOBS)
 
 run: release
@@ -44,7 +46,7 @@ package: release
 
 # A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
 testing: release
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
+	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
 	cmake --build $(TESTING) -j $(JOBS)
 
 # CTest shows a test's output only when it fails: the reasons for the skipped ones follow its summary.
@@ -53,7 +55,7 @@ test: testing
 
 # The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
+	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(SANITIZE) -j $(JOBS)
 	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(SANITIZE); exit $$status
 
@@ -83,10 +85,12 @@ aarch64:
 bench: release
 	bench/run $(RELEASE)/telemetry/telemetry
 
-# clang-format over every C++ file, clang-tidy over the command's and the library's; any finding fails.
-lint: testing
+# clang-format over every C++ file, clang-tidy over the command's and the library's, with the
+# compile commands of a tree configured for clang; any finding fails.
+lint:
+	cmake -S . -B $(LINT) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DBUILD_SHARED_LIBS=ON $(DEVELOPER) >/dev/null
 	clang-format --dry-run --Werror $(SOURCES)
-	clang-tidy --quiet -p $(TESTING) --extra-arg=-std=c++2b $(wildcard machineid/*.cpp telemetry/*.cpp)
+	printf '%s\n' $(wildcard machineid/*.cpp platform/*.cpp telemetry/*.cpp) | xargs -P $(JOBS) -n 1 clang-tidy --quiet -p $(LINT)
 
 format:
 	clang-format -i $(SOURCES)

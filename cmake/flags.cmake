@@ -7,6 +7,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|i[3-6]86)$")
 else()
   set(TELEMETRY_X86 OFF)
 endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
+  set(TELEMETRY_AARCH64 ON)
+else()
+  set(TELEMETRY_AARCH64 OFF)
+endif()
 
 set(TELEMETRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
@@ -14,12 +19,14 @@ set(TELEMETRY_WARNINGS
   $<$<BOOL:${TELEMETRY_WERROR}>:-Werror>)
 
 # No exceptions to escape, no type information to carry, frame pointers for the stack dump,
-# symbols so that its addresses resolve, a stack protector and, on x86, control-flow protection.
-# Paths are recorded relative to the source and build folders, so that two builds anywhere are
-# identical.
+# symbols so that its addresses resolve, a stack protector and control-flow protection: on x86 the
+# marks for indirect-branch tracking and shadow stacks, on aarch64 branch targets (BTI) and signed
+# return addresses (PAC). Paths are recorded relative to the source and build folders, so that two
+# builds anywhere are identical.
 set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -g
   -ffunction-sections -fdata-sections -fstack-protector-strong
   $<$<BOOL:${TELEMETRY_X86}>:-fcf-protection=full>
+  $<$<BOOL:${TELEMETRY_AARCH64}>:-mbranch-protection=standard>
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
 
@@ -49,10 +56,19 @@ if(TELEMETRY_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Compresses FILE into FILE.gz, with no name or time inside, as Debian packages want it.
+# Gives TARGET, a target of the project's own code, the language it is written in (C++23, without
+# a compiler's extensions), the warnings and the code options. The language of the library's
+# public face is set on the library's targets apart: C11, or C++17 for its C++ interface.
+function(telemetry_compile target)
+  target_compile_features(${target} PRIVATE cxx_std_23)
+  set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+  target_compile_options(${target} PRIVATE ${TELEMETRY_WARNINGS} ${TELEMETRY_CODE_OPTIONS})
+endfunction()
+
+# Compresses FILE into FILE.gz, with no name or time inside, as Debian packages want it, in the
+# target TARGET.
 find_program(GZIP gzip)
-function(telemetry_gzip file)
-  get_filename_component(name ${file} NAME)
+function(telemetry_gzip file target)
   add_custom_command(OUTPUT ${file}.gz COMMAND ${GZIP} -9 -n -k -f ${file} DEPENDS ${file} VERBATIM)
-  add_custom_target(gzip-${name} ALL DEPENDS ${file}.gz)
+  add_custom_target(${target} ALL DEPENDS ${file}.gz)
 endfunction()

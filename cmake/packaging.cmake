@@ -27,7 +27,7 @@ License: MIT
  ${terms}
 ")
 configure_file(packaging/changelog.in ${PROJECT_BINARY_DIR}/packaging/changelog @ONLY)
-telemetry_gzip(${PROJECT_BINARY_DIR}/packaging/changelog)
+telemetry_gzip(${PROJECT_BINARY_DIR}/packaging/changelog telemetry_changelog)
 
 # Each package its own copy of both, in its own folder of documentation.
 foreach(package_and_component IN ITEMS "telemetry;command" "telemetry-dbgsym;debug" "libmachineid-dev;development")

@@ -28,22 +28,22 @@ void Buffer::take(Buffer& other) {
 Buffer::~Buffer() { release(); }
 
 void Buffer::release() {
-  if (mapped_ != nullptr) sys::unmap(mapped_, capacity_);
+  if (mapped_ != nullptr) platform::unmap(mapped_, capacity_);
   mapped_ = nullptr;
   size_ = 0;
   capacity_ = kInlineCapacity;
 }
 
-sys::Result<void> Buffer::reserve(size_t capacity) {
+platform::Result<void> Buffer::reserve(size_t capacity) {
   if (capacity <= capacity_) return {};
-  if (capacity > SIZE_MAX / 2) return Unexpected{sys::Error{sys::kNoMemory}};
-  const size_t rounded = (capacity + sys::kPageSize - 1) / sys::kPageSize * sys::kPageSize;
+  if (capacity > SIZE_MAX / 2) return Unexpected{platform::Error{platform::kNoMemory}};
+  const size_t rounded = (capacity + platform::kPageSize - 1) / platform::kPageSize * platform::kPageSize;
   if (mapped_ != nullptr) {
-    const auto moved = sys::remap(mapped_, capacity_, rounded);
+    const auto moved = platform::remap(mapped_, capacity_, rounded);
     if (!moved) return Unexpected{moved.error()};
     mapped_ = *moved;
   } else {
-    const auto fresh = sys::map(rounded);
+    const auto fresh = platform::map(rounded);
     if (!fresh) return Unexpected{fresh.error()};
     mapped_ = *fresh;
     std::memcpy(mapped_, inline_.data(), size_);
@@ -52,7 +52,7 @@ sys::Result<void> Buffer::reserve(size_t capacity) {
   return {};
 }
 
-sys::Result<void> Buffer::grow() {
+platform::Result<void> Buffer::grow() {
   constexpr size_t kFirstMapping = size_t{64} * 1024;
   if (capacity_ < kFirstMapping) return reserve(kFirstMapping);
   return reserve(capacity_ > SIZE_MAX / 2 ? SIZE_MAX : capacity_ * 2);

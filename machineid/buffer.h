@@ -10,6 +10,8 @@
 
 namespace machineid::detail {
 
+using platform::Unexpected;
+
 class Buffer {
  public:
   // Contents up to this size need no memory from the system.
@@ -34,9 +36,9 @@ class Buffer {
 
   // Makes room for at least `capacity` bytes in all; larger mappings move without copying the
   // contents. Fails with kNoMemory when the system has no memory to give.
-  sys::Result<void> reserve(size_t capacity);
+  platform::Result<void> reserve(size_t capacity);
   // Reserves room for more when full: double the capacity, so that filling costs linear time.
-  sys::Result<void> grow();
+  platform::Result<void> grow();
 
  private:
   void release();

@@ -14,21 +14,21 @@ namespace {
 // file's size, if it reports one, sizes the next room at once, one byte larger than the file so
 // that the read that finds the end needs no more; otherwise, and from then on, the room doubles,
 // so that filling it costs linear time. A file that fits in place is never asked for its size.
-sys::Result<void> make_room(Buffer& contents, int fd) {
+platform::Result<void> make_room(Buffer& contents, int fd) {
   if (contents.capacity() == Buffer::kInlineCapacity) {
-    if (const auto size = sys::file_size(fd); size && *size >= contents.size()) return contents.reserve(*size + 1);
+    if (const auto size = platform::file_size(fd); size && *size >= contents.size()) return contents.reserve(*size + 1);
   }
   return contents.grow();
 }
 
-sys::Result<Buffer> read_to_end(int fd) {
+platform::Result<Buffer> read_to_end(int fd) {
   Buffer contents;
   for (;;) {
     if (contents.spare().empty()) {
       if (auto room = make_room(contents, fd); !room) return Unexpected{room.error()};
     }
     const std::span<char> spare = contents.spare();
-    const auto got = sys::until_not_interrupted([&] { return sys::read(fd, spare.data(), spare.size()); });
+    const auto got = platform::until_not_interrupted([&] { return platform::read(fd, spare.data(), spare.size()); });
     if (!got) return Unexpected{got.error()};
     if (*got == 0) return contents;
     contents.commit(*got);
@@ -53,10 +53,10 @@ std::string_view MachineId::line() {
 }
 
 Expected<Buffer, FileError> read_file(const char* path) {
-  const auto fd = sys::until_not_interrupted([&] { return sys::open_read(path); });
+  const auto fd = platform::until_not_interrupted([&] { return platform::open_read(path); });
   if (!fd) return Unexpected{FileError{FileOp::open, path, fd.error().number}};
   auto contents = read_to_end(*fd);
-  sys::close(*fd);
+  platform::close(*fd);
   if (!contents) return Unexpected{FileError{FileOp::read, path, contents.error().number}};
   return std::move(*contents);
 }

@@ -4,12 +4,15 @@
 
 #include <cstdint>
 #include <string_view>
-#include "expected.h"
 
 #include "buffer.h"
 #include "error_text.h"
+#include "expected.h"
 
 namespace machineid::detail {
+
+using platform::Expected;
+using platform::Unexpected;
 
 inline constexpr const char* kPrimaryPath = "/var/lib/dbus/machine-id";
 inline constexpr const char* kFallbackPath = "/etc/machine-id";

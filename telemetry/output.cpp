@@ -4,7 +4,7 @@
 
 namespace telemetry {
 
-sys::Result<void> write_all(int fd, std::string_view bytes) {
+platform::Result<void> write_all(int fd, std::string_view bytes) {
   Descriptor stream{fd};
   return write_all(stream, bytes);
 }

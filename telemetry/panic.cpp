@@ -30,13 +30,14 @@ namespace {
 // climb towards the end of the stack, so a start-up routine that keeps no frame pointer only ends
 // the walk.
 __attribute__((noinline)) size_t return_addresses(uintptr_t* out, size_t capacity) {
-  const uintptr_t end = sys::stack_end();
+  const uintptr_t end = platform::stack_end();
   auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   size_t count = 0;
   while (count < capacity && frame % alignof(uintptr_t) == 0 && frame + 2 * sizeof(uintptr_t) <= end) {
     const auto* slots = reinterpret_cast<const uintptr_t*>(frame);  // NOLINT(performance-no-int-to-ptr)
-    if (slots[1] == 0) break;
-    out[count++] = slots[1];
+    const uintptr_t return_address = platform::saved_return_address(slots[1]);
+    if (return_address == 0) break;
+    out[count++] = return_address;
     if (slots[0] <= frame) break;
     frame = slots[0];
   }
@@ -101,8 +102,8 @@ void panic(std::string_view text) {
   for (size_t i = 0; i < depth; ++i) {
     (out << "#" << i << " ").hex(callers[i] - 1 - base) << "\n";
   }
-  (void)write_all(sys::kStderr, out.view());
-  sys::exit(kPanicStatus);
+  (void)write_all(platform::kStderr, out.view());
+  platform::exit(kPanicStatus);
 }
 
 }  // namespace telemetry

@@ -4,9 +4,11 @@
 
 #include <string_view>
 
+#include "platform.h"
+
 namespace telemetry {
 
-inline constexpr int kPanicStatus = 2;
+inline constexpr int kPanicStatus = platform::kAbnormalStatus;
 
 // Writes "panic: ", `text`, a line feed, a blank line and one line per caller on the stack, then
 // ends the process with kPanicStatus. Allocates nothing and opens nothing, so it cannot fail on the

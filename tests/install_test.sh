@@ -2,8 +2,11 @@
 # SPDX-License-Identifier: MIT
 # Installs a build into a fresh prefix and checks what lands where; then builds programs of another
 # project against the installed library each way that projects find a library (its CMake package,
-# pkg-config, plain -I and -L flags), in C++ and in C, and runs each beside the installed command,
-# with an identifier and with none, in trees of their own.
+# a C project's, pkg-config, plain -I and -L flags), in C++ with each C++ library and ABI and in C
+# with the C compiler alone, and runs each beside the installed command, with an identifier and
+# with none, in trees of their own.
+#
+# Usage: tests/install_test.sh BUILD_DIR CONSUMER_DIR
 set -eu
 build=$1
 consumer=$2
@@ -12,32 +15,54 @@ trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libmachineid.a)")
-for file in bin/telemetry share/man/man1/telemetry.1.gz share/doc/telemetry/copyright share/doc/telemetry/changelog.gz \
-  lib/debug/.build-id include/machineid.h include/machineid/machineid.h \
-  include/machineid/version.h "${libdir#"$prefix"/}/libmachineid.a" "${libdir#"$prefix"/}/pkgconfig/machineid.pc" \
-  "${libdir#"$prefix"/}/cmake/machineid/machineid-config.cmake"; do
+lib=${libdir#"$prefix"/}
+for file in bin/telemetry share/man/man1/telemetry.1.gz share/man/man3/machineid.3.gz include/machineid.h \
+  include/machineid/machineid.h include/machineid/version.h "$lib/libmachineid.a" "$lib/libmachineid.so" \
+  "$lib/libmachineid.so.1" "$lib/libmachineid.so.1.3.0" "$lib/pkgconfig/machineid.pc" \
+  "$lib/cmake/machineid/machineid-config.cmake"; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
-echo "ok: installed, with the library in ${libdir#"$prefix"/}"
+echo "ok: installed, with the library in $lib"
+grep -q -- '-lstdc++' "$libdir/pkgconfig/machineid.pc" && { echo "the pkg-config file asks for the C++ library"; exit 1; }
+echo "ok: the pkg-config file asks for no C++ library"
 
+# Each program statically linked, to run in a tree of its own; and the programs linked with the
+# shared library apart, to run beside it on this machine's files.
 apps=$work/apps
-mkdir -p "$apps"
+shared=$work/shared
+mkdir -p "$apps" "$shared"
 cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
 cmake --build "$work/consumer" >/dev/null
 cp "$work/consumer/app" "$apps/cmake-c++"
 cp "$work/consumer/c_app" "$apps/cmake-c"
-if command -v pkg-config >/dev/null; then
-  flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs machineid)
-  # shellcheck disable=SC2086 # the flags are words
+cp "$work/consumer/app_shared" "$shared/cmake-c++"
+cp "$work/consumer/c_app_shared" "$shared/cmake-c"
+# A project in C alone: the package asks for no C++ compiler.
+cmake -S "$consumer/../consumer_c" -B "$work/consumer_c" -DCMAKE_PREFIX_PATH="$prefix" >/dev/null
+cmake --build "$work/consumer_c" >/dev/null
+cp "$work/consumer_c/c_only" "$shared/cmake-c-project"
+echo "ok: built with the CMake package, in a C and C++ project and in a project of C alone"
+
+flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs machineid)
+# shellcheck disable=SC2086 # the flags are words
+{
   g++ -std=c++17 -o "$apps/pkg-config-c++" "$consumer/main.cpp" $flags -static
-  # shellcheck disable=SC2086
+  g++ -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -o "$apps/pkg-config-c++-old-abi" "$consumer/main.cpp" $flags -static
   gcc -std=c11 -Wall -Wextra -Werror -o "$apps/pkg-config-c" "$consumer/main.c" $flags -static
-else
-  echo "skipped: pkg-config (not installed)"
-fi
-g++ -std=c++17 -I"$prefix/include" -o "$apps/flags-c++" "$consumer/main.cpp" -L"$libdir" -lmachineid -static
-gcc -std=c11 -Wall -Wextra -Werror -I"$prefix/include" -o "$apps/flags-c" "$consumer/main.c" -L"$libdir" \
-  -lmachineid -lstdc++ -static
+  g++ -std=c++17 -o "$shared/pkg-config-c++" "$consumer/main.cpp" $flags
+  gcc -std=c11 -o "$shared/pkg-config-c" "$consumer/main.c" $flags
+  if clang++ -stdlib=libc++ -x c++ -o /dev/null - <<<"#include <string>
+int main() { return std::string().size(); }" 2>/dev/null; then
+    clang++ -std=c++17 -stdlib=libc++ -o "$apps/pkg-config-libc++" "$consumer/main.cpp" $flags -static -lc++abi -lpthread
+    clang++ -std=c++17 -stdlib=libc++ -o "$shared/pkg-config-libc++" "$consumer/main.cpp" $flags
+  else
+    echo "skipped: a consumer with clang and libc++ (install clang and libc++-dev)"
+  fi
+}
+g++ -std=c++17 -I"$prefix/include" -o "$apps/flags-c++" "$consumer/main.cpp" "$libdir/libmachineid.a" -static
+gcc -std=c11 -Wall -Wextra -Werror -I"$prefix/include" -o "$apps/flags-c" "$consumer/main.c" "$libdir/libmachineid.a" \
+  -static
+echo "ok: built with pkg-config and with plain flags, with libstdc++ in both ABIs, libc++ and C alone"
 
 # The header's C++ interface asks for C++17 in so many words.
 if old=$(g++ -std=c++14 -fsyntax-only -I"$prefix/include" "$consumer/main.cpp" 2>&1) ||
@@ -49,7 +74,7 @@ echo "ok: C++14 gets the header's own error"
 
 # Each program in an empty tree but for the machine-ID files: as root with chroot(8), otherwise in
 # a user namespace of its own; where neither can be had, on this machine's own files only.
-in_tree() {  # TREE PROGRAM: prints the program's first line and its exit status
+in_tree() {  # TREE PROGRAM: prints what the program printed, and its exit status
   cp "$2" "$1/program"
   local out status
   if [ "$(id -u)" = 0 ]; then
@@ -57,33 +82,51 @@ in_tree() {  # TREE PROGRAM: prints the program's first line and its exit status
   else
     out=$(unshare --map-root-user chroot "$1" /program 2>&1) && status=0 || status=$?
   fi
-  echo "$(head -1 <<<"$out") ($status)"
+  printf '%s\n(%s)\n' "$out" "$status"
 }
-trees=("$work/with-id" "$work/without-id")
-mkdir -p "${trees[0]}/etc" "${trees[1]}/etc"
-printf ' \t3d1219c7c4c5404aaa1f6d2a48adfda4\r\n' >"${trees[0]}/etc/machine-id"
-if [ "$(in_tree "${trees[0]}" "$prefix/bin/telemetry")" != "3d1219c7c4c5404aaa1f6d2a48adfda4 (0)" ]; then
-  echo "note: no tree of their own can be had here, so the programs read this machine's files only"
-  trees=()
-fi
+with_id=$work/with-id
+without_id=$work/without-id
+mkdir -p "$with_id/etc" "$with_id/var/lib/dbus" "$without_id/etc"
+printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$with_id/etc/machine-id"
+printf ' \t0123456789abcdef0123456789abcdef\r\n' >"$with_id/var/lib/dbus/machine-id"
 failed=0
-for app in "$apps"/*; do
-  if [ ${#trees[@]} -eq 0 ]; then
-    want=$("$prefix/bin/telemetry" 2>&1 | head -1) || true
-    got=$("$app" 2>&1 | head -1) || true
-    [ "$got" = "$want" ] && echo "ok: $(basename "$app") (on this machine's files): $got" ||
-      { echo "$(basename "$app") said '$got', the command '$want'"; failed=1; }
-    continue
-  fi
-  for tree in "${trees[@]}"; do
-    want=$(in_tree "$tree" "$prefix/bin/telemetry")
-    got=$(in_tree "$tree" "$app")
-    if [ "$got" = "$want" ]; then
-      echo "ok: $(basename "$app") in $(basename "$tree"): $got"
-    else
-      echo "$(basename "$app") in $(basename "$tree") said '$got', the command '$want'"
-      failed=1
-    fi
+if [ "$(in_tree "$with_id" "$prefix/bin/telemetry")" != $'0123456789abcdef0123456789abcdef\n(0)' ]; then
+  echo "note: no tree of their own can be had here, so the programs read this machine's files only"
+else
+  # The command's line, and what the programs print: the command's lookup, and the checked and
+  # app-specific identifiers of the tree's /etc/machine-id.
+  no_file="machineid: open /etc/machine-id: no such file or directory"
+  for case in "$with_id|0123456789abcdef0123456789abcdef|get: 0123456789abcdef0123456789abcdef
+id128: 3d1219c7c4c5404aaa1f6d2a48adfda4
+app-specific: ee17e95a45e449289743327de8506eb9
+(0)" "$without_id|panic: $no_file|get failed: $no_file (error 2)
+id128 failed: error 2
+app-specific failed: $no_file (error 2)
+(0)"; do
+    IFS='|' read -r tree line _ <<<"$case"
+    want=${case#*|*|}
+    command=$(in_tree "$tree" "$prefix/bin/telemetry" | head -1)
+    [ "$command" = "$line" ] || { echo "the command in $(basename "$tree") said '$command', not '$line'"; failed=1; }
+    for app in "$apps"/*; do
+      got=$(in_tree "$tree" "$app")
+      if [ "$got" = "$want" ]; then echo "ok: $(basename "$app") in $(basename "$tree")"; else
+        echo "$(basename "$app") in $(basename "$tree") said:"$'\n'"$got"$'\n'"not:"$'\n'"$want"
+        failed=1
+      fi
+    done
   done
+fi
+
+# On this machine's files, every program says the same, the shared ones with the installed library;
+# and what they say of get() is what the command says.
+want=$("$apps/cmake-c++" 2>&1) || true
+command=$("$prefix/bin/telemetry" 2>/dev/null) && command="get: $command" || command="get failed:"
+case $want in "$command"*) echo "ok: on this machine's files, the programs' get() is the command's" ;; *)
+  echo "on this machine's files the command said '$command', the program '$want'"; failed=1 ;;
+esac
+for app in "$apps"/* "$shared"/*; do
+  got=$(LD_LIBRARY_PATH=$libdir "$app" 2>&1) || true
+  [ "$got" = "$want" ] || { echo "$app said:"$'\n'"$got"$'\n'"not:"$'\n'"$want"; failed=1; }
 done
+[ $failed = 1 ] || echo "ok: on this machine's files, every program says the same"
 exit $failed

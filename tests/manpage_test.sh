@@ -1,12 +1,12 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The manual page renders without a warning from groff or mandoc, never breaks a name such as
-# machine-id across lines, and shows the panic as the command prints it.
+# A manual page renders without a warning from groff or mandoc and never breaks a name such as
+# machine-id across lines; the command's shows the panic as the command prints it.
 #
-# Usage: tests/manpage_test.sh PAGE EXECUTABLE
+# Usage: tests/manpage_test.sh PAGE [EXECUTABLE]
 set -u
 page=$1
-exe=$2
+exe=${2:-}
 failed=0
 command -v groff >/dev/null || { echo "skipped: needs groff"; exit 77; }
 warnings=$(groff -man -ww -z "$page" 2>&1)
@@ -23,6 +23,7 @@ for width in 40 50 60 65 70 78 80 100 120; do
   [ -z "$broken" ] || { echo "a name is broken across lines at $width columns: $broken"; failed=1; }
 done
 [ $failed = 1 ] || echo "ok: no name is broken across lines, at widths from 40 to 120 columns"
+[ -n "$exe" ] || exit $failed
 
 # The example of DIAGNOSTICS against a real panic in an empty tree: the same first line, a blank
 # line, the build ID, then frames.

@@ -16,8 +16,6 @@
 
 namespace {
 
-namespace sys = machineid::detail::sys;
-
 // A stream that answers each write from a script, a count of bytes to take or an error number,
 // and each wait from another, an error number or 0 for ready.
 struct ScriptedStream {
@@ -31,17 +29,17 @@ struct ScriptedStream {
   std::string taken;
   int waits = 0;
 
-  sys::Result<size_t> write(const char* data, size_t size) {
+  platform::Result<size_t> write(const char* data, size_t size) {
     const Step step = next < script.size() ? script[next++] : Step{size, 0};
-    if (step.error != 0) return machineid::detail::Unexpected{sys::Error{step.error}};
+    if (step.error != 0) return platform::Unexpected{platform::Error{step.error}};
     const size_t n = step.take < size ? step.take : size;
     taken.append(data, n);
     return n;
   }
-  sys::Result<void> wait_writable() {
+  platform::Result<void> wait_writable() {
     const int error = static_cast<size_t>(waits) < wait_script.size() ? wait_script[static_cast<size_t>(waits)] : 0;
     ++waits;
-    if (error != 0) return machineid::detail::Unexpected{sys::Error{error}};
+    if (error != 0) return platform::Unexpected{platform::Error{error}};
     return {};
   }
 };
@@ -114,7 +112,7 @@ TEST(WaitWritable, ReportsADescriptorThatIsNotOpen) {
   const int fd = ::dup(1);
   ASSERT_GE(fd, 0);
   ::close(fd);
-  const auto waited = sys::wait_writable(fd);
+  const auto waited = platform::wait_writable(fd);
   ASSERT_FALSE(waited.has_value());
   EXPECT_EQ(waited.error().number, EBADF);
 }

@@ -87,7 +87,8 @@ usr/$multiarch/cmake/machineid/machineid-targets.cmake
 usr/$multiarch/libmachineid.a
 usr/$multiarch/pkgconfig/machineid.pc
 usr/share/doc/libmachineid-dev/changelog.gz
-usr/share/doc/libmachineid-dev/copyright"
+usr/share/doc/libmachineid-dev/copyright
+usr/share/man/man3/machineid.3.gz"
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: MIT|"

@@ -9,40 +9,25 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
 #include <thread>
+
+#include "temp_folder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using machineid::detail::Text;
 
-class ReaderTest : public testing::Test {
+class ReaderTest : public testing_support::TempFolder {
  protected:
-  void SetUp() override {
-    std::string pattern = (fs::temp_directory_path() / "telemetry-reader-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    dir_ = pattern;
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  std::string path(const std::string& name) const { return (dir_ / name).string(); }
-
-  std::string write(const std::string& name, const std::string& contents) const {
-    std::ofstream(path(name), std::ios::binary) << contents;
-    return path(name);
-  }
-
   static std::string text_of(const machineid::detail::Failure& failure) {
     Text t;
     t << failure;
     return std::string(t.view());
   }
-
-  fs::path dir_;
 };
 
 std::string contents_of(const machineid::detail::Buffer& b) { return {b.data(), b.size()}; }
@@ -108,8 +93,7 @@ TEST_F(ReaderTest, ReadsFilesOfAnySizeWhole) {
     EXPECT_EQ(contents_of(*read), contents);
     EXPECT_GE(read->capacity(), read->size() + 1) << "no room left for the line feed";
     // A file that reports its size takes no more memory than that and a page.
-    EXPECT_LE(read->capacity(),
-              std::max(machineid::detail::Buffer::kInlineCapacity, size + machineid::detail::sys::kPageSize));
+    EXPECT_LE(read->capacity(), std::max(machineid::detail::Buffer::kInlineCapacity, size + platform::kPageSize));
   }
 }
 

@@ -1,12 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The command's only door to the kernel: files, output, memory, the call stack and the exit.
+// The only door to the kernel, for the library and the command alike: files, output, memory, the
+// call stack and the exit.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include "expected.h"
 
-namespace machineid::detail::sys {
+namespace platform {
 
 // An error number as errno.h defines it; positive, never zero.
 struct Error {
@@ -16,7 +17,7 @@ struct Error {
 template <class T>
 using Result = Expected<T, Error>;
 
-// Error numbers the command acts upon.
+// Error numbers the library and the command act upon.
 inline constexpr int kIoError = 5;      // EIO
 inline constexpr int kBadFile = 9;      // EBADF
 inline constexpr int kWouldBlock = 11;  // EAGAIN, also EWOULDBLOCK on Linux
@@ -25,6 +26,10 @@ inline constexpr int kNoMemory = 12;    // ENOMEM
 
 inline constexpr int kStdout = 1;
 inline constexpr int kStderr = 2;
+
+// The exit status of a process that ends abnormally: the command's panic, and a check that failed in
+// code the compiler or the C++ library's headers put in.
+inline constexpr int kAbnormalStatus = 2;
 
 // Each call below is one system call, made once: repeating an interrupted one is the caller's call,
 // with this helper.
@@ -72,7 +77,20 @@ inline constexpr size_t kPageSize = 4096;
 // The highest address of the main thread's stack: a walk up the stack stops there.
 uintptr_t stack_end();
 
+// A return address as a frame saved it. On aarch64 a function that saves its return address may
+// have signed it first, in bits above the address (pointer authentication): those come off here.
+// Elsewhere, and on processors without the feature, the address is as saved.
+inline uintptr_t saved_return_address(uintptr_t saved) {
+#if defined(__aarch64__)
+  register uintptr_t lr asm("x30") = saved;
+  asm("hint #7" : "+r"(lr));  // xpaclri, in the hint space that older processors run as a no-op
+  return lr;
+#else
+  return saved;
+#endif
+}
+
 // Ends the process at once with `status`.
 [[noreturn]] void exit(int status);
 
-}  // namespace machineid::detail::sys
+}  // namespace platform

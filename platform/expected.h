@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// A value or the error that kept it from being had: how every fallible call in the command returns.
+// A value or the error that kept it from being had: how every fallible call returns.
 //
 // The shape of std::expected, which the C++ library of this toolchain offers to g++ only; clang,
 // which the fuzzer and the static checks need, cannot use it yet.
@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-namespace machineid::detail {
+namespace platform {
 
 // The error to return in place of a value.
 template <class E>
@@ -89,4 +89,4 @@ class [[nodiscard]] Expected<void, E> {
   bool has_value_ = true;
 };
 
-}  // namespace machineid::detail
+}  // namespace platform

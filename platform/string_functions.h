@@ -4,7 +4,7 @@
 
 #include <cstddef>
 
-namespace telemetry::strings {
+namespace platform::strings {
 
 // One string instruction is the shortest code for the few small copies the command makes, and no
 // loop that the compiler could turn back into a call to the very function it is in.
@@ -45,4 +45,5 @@ inline size_t length(const char* s) {
   return ~left - 1;
 }
 
-}  // namespace telemetry::strings
+
+}  // namespace platform::strings

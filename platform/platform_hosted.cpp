@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The kernel door through the C library: for the tests, the sanitizers, the fuzzer and other machines.
+// The door to the kernel through the C library: for the library, the tests, the sanitizers and the
+// fuzzer.
 #include <fcntl.h>
 #include <poll.h>
 #include <sys/mman.h>
@@ -10,12 +11,11 @@
 
 #include "platform.h"
 
-namespace sys = machineid::detail::sys;
+namespace platform {
 
-static_assert(sys::kIoError == EIO && sys::kBadFile == EBADF && sys::kInterrupted == EINTR &&
-              sys::kWouldBlock == EAGAIN && sys::kWouldBlock == EWOULDBLOCK && sys::kNoMemory == ENOMEM);
+static_assert(kIoError == EIO && kBadFile == EBADF && kInterrupted == EINTR && kWouldBlock == EAGAIN &&
+              kWouldBlock == EWOULDBLOCK && kNoMemory == ENOMEM);
 
-namespace machineid::detail::sys {
 namespace {
 
 template <class T>
@@ -80,4 +80,4 @@ uintptr_t stack_end() { return reinterpret_cast<uintptr_t>(environ); }
 
 void exit(int status) { ::_exit(status); }
 
-}  // namespace machineid::detail::sys
+}  // namespace platform

@@ -1,0 +1,42 @@
+// SPDX-License-Identifier: MIT
+// The x86-64 half of the own entry: the system-call instruction and the process entry.
+#pragma once
+
+namespace platform::linux_abi {
+
+// One system call: the number in rax, the arguments in rdi, rsi, rdx, r10, r8 and r9; the kernel
+// overwrites rcx and r11.
+inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
+  long result = 0;
+  register long r10 asm("r10") = d;
+  register long r8 asm("r8") = e;
+  register long r9 asm("r9") = f;
+  asm volatile("syscall"
+               : "=a"(result)
+               : "a"(number), "D"(a), "S"(b), "d"(c), "r"(r10), "r"(r8), "r"(r9)
+               : "rcx", "r11", "memory");
+  return result;
+}
+
+}  // namespace platform::linux_abi
+
+// The process entry: the kernel jumps here with the initial stack at %rsp and nothing else set up.
+// %rbp is cleared so that the stack walk ends at this frame; %rsp is aligned as calls expect. Only
+// the own entry's source includes this file, so the entry is defined once.
+asm(R"(
+        .text
+        .globl _start
+        .type _start, @function
+_start:
+        endbr64
+        xor %ebp, %ebp
+        mov %rsp, %rdi
+        and $-16, %rsp
+        call platform_start
+        call main
+        mov %eax, %edi
+        mov $231, %eax          # exit_group
+        syscall
+        hlt
+        .size _start, . - _start
+)");

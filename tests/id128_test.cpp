@@ -1,0 +1,179 @@
+// SPDX-License-Identifier: MIT
+// The checked identifier: which contents are an identifier, which file is read, what a failure says.
+#include "id128.h"
+
+#include <sys/stat.h>
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+#include "temp_folder.h"
+
+namespace {
+
+namespace detail = machineid::detail;
+using detail::Id128Problem;
+using namespace std::string_literals;
+
+std::string hex(const detail::Id128& id) {
+  const detail::Id128Text text = detail::hex_of(id);
+  return {text.data(), text.size()};
+}
+
+std::string text_of(const detail::Id128Failure& failure) {
+  detail::Text t;
+  t << failure;
+  return std::string(t.view());
+}
+
+constexpr const char* kId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+
+// What systemd takes for an identifier: 32 hexadecimal digits in either case and at most one line
+// feed, nothing more; "uninitialized" and an empty or all-zero identifier have errors of their own.
+TEST(JudgeMachineId, TakesOnlyThirtyTwoDigitsAndOneLineFeed) {
+  const std::string id = kId;
+  const struct {
+    std::string contents;
+    std::optional<std::string> want;  // the identifier, or nullopt for `problem`
+    Id128Problem problem;
+  } cases[] = {
+      {id + "\n", id, {}},
+      {id, id, {}},
+      {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", id, {}},
+      {"00000000000000000000000000000001\n", "00000000000000000000000000000001", {}},
+      {"", std::nullopt, Id128Problem::empty},
+      {"00000000000000000000000000000000\n", std::nullopt, Id128Problem::empty},
+      {"00000000000000000000000000000000", std::nullopt, Id128Problem::empty},
+      {"uninitialized\n", std::nullopt, Id128Problem::uninitialized},
+      {"uninitialized", std::nullopt, Id128Problem::uninitialized},
+      {"\n", std::nullopt, Id128Problem::invalid},
+      {"uninitialized\n\n", std::nullopt, Id128Problem::invalid},
+      {"Uninitialized\n", std::nullopt, Id128Problem::invalid},
+      {id + "\n\n", std::nullopt, Id128Problem::invalid},
+      {id + "\r\n", std::nullopt, Id128Problem::invalid},
+      {" " + id + "\n", std::nullopt, Id128Problem::invalid},
+      {id + " \n", std::nullopt, Id128Problem::invalid},
+      {"\n" + id, std::nullopt, Id128Problem::invalid},
+      {id.substr(1) + "\n", std::nullopt, Id128Problem::invalid},  // 31 digits
+      {id + "a\n", std::nullopt, Id128Problem::invalid},           // 33 digits
+      {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},
+      {"g" + id.substr(1), std::nullopt, Id128Problem::invalid},
+      {id.substr(0, 16) + "\0"s + id.substr(17), std::nullopt, Id128Problem::invalid},
+      {id + "\0"s, std::nullopt, Id128Problem::invalid},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.contents));
+    const auto judged = detail::judge_machine_id(c.contents);
+    if (c.want) {
+      ASSERT_TRUE(judged.has_value());
+      EXPECT_EQ(hex(*judged), *c.want);
+    } else {
+      ASSERT_FALSE(judged.has_value());
+      EXPECT_EQ(judged.error(), c.problem);
+    }
+  }
+}
+
+TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
+  const char* path = "/etc/machine-id";
+  const struct {
+    detail::Id128Failure failure;
+    std::string text;
+    int error;
+  } cases[] = {
+      {{Id128Problem::unreadable, {detail::FileOp::open, path, ENOENT}},
+       "machineid: open /etc/machine-id: no such file or directory",
+       ENOENT},
+      {{Id128Problem::unreadable, {detail::FileOp::read, path, EISDIR}},
+       "machineid: read /etc/machine-id: is a directory",
+       EISDIR},
+      {{Id128Problem::empty, {detail::FileOp::read, path, 0}},
+       "machineid: /etc/machine-id: no machine identifier (empty or all zeros)",
+       ENOMEDIUM},
+      {{Id128Problem::uninitialized, {detail::FileOp::read, path, 0}},
+       "machineid: /etc/machine-id: uninitialized",
+       ENOPKG},
+      {{Id128Problem::invalid, {detail::FileOp::read, path, 0}},
+       "machineid: /etc/machine-id: not a machine identifier",
+       EINVAL},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(text_of(c.failure), c.text);
+    EXPECT_EQ(detail::error_number(c.failure), c.error);
+  }
+}
+
+class CheckedIdTest : public testing_support::TempFolder {};
+
+// The first file's identifier, else the second's; when neither has one, the first file's failure.
+TEST_F(CheckedIdTest, ReadsTheFirstFileThenTheSecondAndReportsTheFirst) {
+  const std::string other = "0123456789abcdef0123456789abcdef";
+  std::filesystem::create_directory(path("directory"));
+  const struct {
+    const char* name;
+    std::optional<std::string> first;  // nullopt: absent
+    std::optional<std::string> second;
+    std::optional<std::string> want;
+    std::string failure;
+  } cases[] = {
+      {"both valid: the first", std::string(kId) + "\n", other + "\n", kId, ""},
+      {"first absent", std::nullopt, other + "\n", other, ""},
+      {"first uninitialized", "uninitialized\n", other, other, ""},
+      {"first all zeros", "00000000000000000000000000000000\n", other, other, ""},
+      {"neither: the first's failure", "uninitialized\n", "", std::nullopt, "machineid: FIRST: uninitialized"},
+      {"first absent, second invalid", std::nullopt, "x\n", std::nullopt,
+       "machineid: open FIRST: no such file or directory"},
+      {"first invalid, second absent", "x\n", std::nullopt, std::nullopt, "machineid: FIRST: not a machine identifier"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::filesystem::remove(path("first"));
+    std::filesystem::remove(path("second"));
+    if (c.first) write("first", *c.first);
+    if (c.second) write("second", *c.second);
+    const std::string first = path("first");
+    const auto id = detail::read_checked_id(first.c_str(), path("second").c_str());
+    if (c.want) {
+      ASSERT_TRUE(id.has_value()) << text_of(id.error());
+      EXPECT_EQ(hex(*id), *c.want);
+    } else {
+      ASSERT_FALSE(id.has_value());
+      std::string want = c.failure;
+      want.replace(want.find("FIRST"), 5, first);
+      EXPECT_EQ(text_of(id.error()), want);
+    }
+  }
+}
+
+// Only the first 34 bytes are read, which tell that a file holds too many: a file of any size, or
+// a source without an end, is judged at once.
+TEST_F(CheckedIdTest, ReadsNoMoreThanItNeeds) {
+  const auto judged = [&](const std::string& file) {
+    const auto id = detail::read_id128(file.c_str());
+    return id ? std::string("an identifier") : text_of(id.error());
+  };
+  EXPECT_EQ(judged(write("large", std::string(kId) + "\n" + std::string(1 << 20, 'x'))),
+            "machineid: " + path("large") + ": not a machine identifier");
+  EXPECT_EQ(judged("/dev/zero"), "machineid: /dev/zero: not a machine identifier");
+  EXPECT_EQ(judged("/dev/null"), "machineid: /dev/null: no machine identifier (empty or all zeros)");
+  std::filesystem::create_directory(path("directory"));
+  EXPECT_EQ(judged(path("directory")), "machineid: read " + path("directory") + ": is a directory");
+
+  // A writer that hands the identifier over in pieces.
+  const std::string fifo = path("fifo");
+  ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+  std::thread writer([&] {
+    std::ofstream out(fifo, std::ios::binary);
+    for (const char c : std::string(kId) + "\n") out.put(c).flush();
+  });
+  EXPECT_EQ(judged(fifo), "an identifier");
+  writer.join();
+}
+
+}  // namespace
