@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The library as a program that links it sees it: both interfaces, C++ and C, each lookup made in a
-// tree of its own. Built twice: against the archive and against the shared library.
+// tree of its own. Built three times: against the archive, against the shared library, and against
+// the archive beside definitions of every internal name the archive holds.
 #include <machineid.h>  // where 1.0 had it; it forwards to <machineid/machineid.h>
 #include <machineid/machineid.h>
 #include <sys/resource.h>
@@ -25,12 +26,6 @@
 #include <vector>
 
 #include "sandbox.h"
-
-// A name that the archive also has inside: since the archive keeps its own names to itself, the
-// program may have one of its own without a clash, and each side calls its own.
-namespace machineid::detail {
-std::string_view error_description(int /*number*/) { return "the program's own"; }
-}  // namespace machineid::detail
 
 namespace {
 
@@ -448,12 +443,6 @@ TEST_F(LibraryTest, RunningOutOfMemoryForTheResultLeaksNothing) {
       "given back",           "std::bad_alloc",       "given back",
   };
   EXPECT_EQ(got, want);
-}
-
-// The program's own name and the archive's inner one each serve their own callers.
-TEST(Archive, KeepsItsInnerNamesToItself) {
-  EXPECT_EQ(machineid::detail::error_description(2), "the program's own");
-  EXPECT_EQ(machineid::trim(" \t id \n"), "id");
 }
 
 }  // namespace
