@@ -18,7 +18,7 @@ SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machin
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON
 
-.PHONY: all release run install package testing test sanitize fuzz matrix aarch64 bench lint format clean
+.PHONY: all release run install dist package testing test sanitize fuzz matrix aarch64 bench lint format clean
 
 all: release
 
@@ -30,19 +30,22 @@ release:
 run: release
 	$(RELEASE)/telemetry/telemetry
 
-# The command (stripped, its manual page, its debug information apart), and the machineid library
-# with its CMake package and pkg-config file, under PREFIX (and DESTDIR, for staging); COMPONENT
-# (command, debug or development) installs one part alone. The prefix is given when the build is
+# The command and its manual page, and the machineid library with its headers, manual page, CMake
+# package and pkg-config file, stripped, under PREFIX (and DESTDIR, for staging); COMPONENT (command,
+# library or development) installs one part alone. The prefix is given when the build is
 # configured, so that /usr gets the system's library folder.
 install: release
-	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) $(if $(COMPONENT),--component $(COMPONENT))
+	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --strip $(if $(COMPONENT),--component $(COMPONENT))
 
-# The Debian packages (the command, its debug information, the library) and the RPM of the command,
-# in $(RELEASE); they install under /usr.
-package: PREFIX := /usr
-package: release
-	cd $(RELEASE) && cpack -G DEB
-	if command -v rpmbuild >/dev/null; then cd $(RELEASE) && cpack -G RPM; else echo "package: no RPM without rpmbuild (apt-get install rpm)"; fi
+# The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
+dist:
+	packaging/dist.sh $(BUILD)/dist
+
+# The packages, built from the release tarball by the distributions' tools: the Debian packages
+# (the command, the shared library, the development files and the debug packages of the first two)
+# and the command's RPM, in $(BUILD)/package.
+package:
+	packaging/package.sh $(BUILD)/package
 
 # A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
 testing: release

@@ -64,11 +64,3 @@ function(telemetry_compile target)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
   target_compile_options(${target} PRIVATE ${TELEMETRY_WARNINGS} ${TELEMETRY_CODE_OPTIONS})
 endfunction()
-
-# Compresses FILE into FILE.gz, with no name or time inside, as Debian packages want it, in the
-# target TARGET.
-find_program(GZIP gzip)
-function(telemetry_gzip file target)
-  add_custom_command(OUTPUT ${file}.gz COMMAND ${GZIP} -9 -n -k -f ${file} DEPENDS ${file} VERBATIM)
-  add_custom_target(${target} ALL DEPENDS ${file}.gz)
-endfunction()

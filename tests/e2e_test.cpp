@@ -50,6 +50,7 @@ enum class Stdout {
   full_pipe,  // non-blocking, and already full when the command starts
   pipe_without_reader,
   dev_full,
+  file_that_may_not_grow,  // a regular file, under a file size limit of 0
   closed,
 };
 
@@ -208,7 +209,11 @@ class EndToEnd : public testing::Test {
     Outcome o;
     if (full) o.filled = fill(out[1]).size();
     if (options.stdout_kind == Stdout::pipe_without_reader) ::close(out[0]);
-    const int dev_full = options.stdout_kind == Stdout::dev_full ? ::open("/dev/full", O_WRONLY | O_CLOEXEC) : -1;
+    int dev_full = -1;  // where standard output goes when it is no pipe
+    if (options.stdout_kind == Stdout::dev_full) dev_full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    if (options.stdout_kind == Stdout::file_that_may_not_grow) {
+      dev_full = ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
 
     std::vector<std::string> words;
     // Each run has a log of its own: runs in one tree may overlap.
@@ -239,6 +244,7 @@ class EndToEnd : public testing::Test {
           ::close(1);
           break;
         case Stdout::dev_full:
+        case Stdout::file_that_may_not_grow:
           ::dup2(dev_full, 1);
           break;
         default:
@@ -247,6 +253,11 @@ class EndToEnd : public testing::Test {
       }
       ::dup2(err[1], 2);
       if (!entry.enter()) ::_exit(125);
+      if (options.stdout_kind == Stdout::file_that_may_not_grow) {
+        ::signal(SIGXFSZ, SIG_DFL);
+        const rlimit none{0, 0};
+        if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(126);
+      }
       if (options.address_space) {
         const rlimit limit{*options.address_space, *options.address_space};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
@@ -420,6 +431,17 @@ TEST_F(EndToEnd, DiesOfSigpipeWhenTheReaderIsGone) {
   ASSERT_TRUE(WIFSIGNALED(o.status)) << o.status;
   EXPECT_EQ(WTERMSIG(o.status), SIGPIPE);
   EXPECT_EQ(o.err, "");
+}
+
+// A write beyond the file size limit raises SIGXFSZ, whose default action ends the process, as a
+// shell's `ulimit -f 0` shows with the status 153.
+TEST_F(EndToEnd, DiesOfSigxfszWhenStandardOutputMayNotGrow) {
+  put(kPrimary, "id\n");
+  const Outcome o = run({.stdout_kind = Stdout::file_that_may_not_grow});
+  ASSERT_TRUE(WIFSIGNALED(o.status)) << o.status;
+  EXPECT_EQ(WTERMSIG(o.status), SIGXFSZ);
+  EXPECT_EQ(o.err, "");
+  EXPECT_EQ(contents_of(root_ / "stdout"), "");
 }
 
 TEST_F(EndToEnd, AFailedWriteIsNotReported) {

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Installs a build into a fresh prefix and checks what lands where; then builds programs of another
+# Installs a build into a fresh prefix and checks what lands where: what belongs to the prefix and
+# nothing that only a package needs, the executable as built, stripped only when asked; then builds
+# programs of another
 # project against the installed library each way that projects find a library (its CMake package,
 # a C project's, pkg-config, plain -I and -L flags), in C++ with each C++ library and ABI and in C
 # with the C compiler alone, and runs each beside the installed command, with an identifier and
@@ -16,13 +18,25 @@ prefix=$work/prefix
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libmachineid.a)")
 lib=${libdir#"$prefix"/}
-for file in bin/telemetry share/man/man1/telemetry.1.gz share/man/man3/machineid.3.gz include/machineid.h \
+for file in bin/telemetry share/man/man1/telemetry.1 share/man/man3/machineid.3 include/machineid.h \
   include/machineid/machineid.h include/machineid/version.h "$lib/libmachineid.a" "$lib/libmachineid.so" \
   "$lib/libmachineid.so.1" "$lib/libmachineid.so.1.3.0" "$lib/pkgconfig/machineid.pc" \
   "$lib/cmake/machineid/machineid-config.cmake"; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
 echo "ok: installed, with the library in $lib"
+extra=$(cd "$prefix" && find . -path ./include -prune -o -type f -print | grep -vE "^\./(bin/telemetry|share/man/man[13]/|$lib/)" || true)
+[ -z "$extra" ] || { echo "installed, though only a package needs it:"$'\n'"$extra"; exit 1; }
+echo "ok: nothing that only a package needs (copyright, changelog, debug files, lintian's overrides)"
+symbols() { readelf -SW "$1" | grep -c ' \.symtab '; }
+[ "$(symbols "$prefix/bin/telemetry")" = 1 ] || { echo "cmake --install stripped the command"; exit 1; }
+stripped=$work/stripped
+cmake --install "$build" --prefix "$stripped" --strip >/dev/null
+for file in bin/telemetry "$lib/libmachineid.so.1.3.0"; do
+  [ "$(symbols "$stripped/$file")" = 0 ] || { echo "cmake --install --strip left the symbols of $file"; exit 1; }
+done
+[ -n "$(readelf -nW "$stripped/bin/telemetry" | grep 'Build ID')" ] || { echo "stripping lost the build ID"; exit 1; }
+echo "ok: the command installs with its symbols, and without them but for its build ID with --strip"
 grep -q -- '-lstdc++' "$libdir/pkgconfig/machineid.pc" && { echo "the pkg-config file asks for the C++ library"; exit 1; }
 echo "ok: the pkg-config file asks for no C++ library"
 
@@ -74,7 +88,7 @@ echo "ok: C++14 gets the header's own error"
 
 # Each program in an empty tree but for the machine-ID files: as root with chroot(8), otherwise in
 # a user namespace of its own; where neither can be had, on this machine's own files only.
-in_tree() {  # TREE PROGRAM: prints what the program printed, and its exit status
+run_in() {  # TREE PROGRAM: prints what the program printed, and its exit status
   cp "$2" "$1/program"
   local out status
   if [ "$(id -u)" = 0 ]; then
@@ -90,7 +104,7 @@ mkdir -p "$with_id/etc" "$with_id/var/lib/dbus" "$without_id/etc"
 printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$with_id/etc/machine-id"
 printf ' \t0123456789abcdef0123456789abcdef\r\n' >"$with_id/var/lib/dbus/machine-id"
 failed=0
-if [ "$(in_tree "$with_id" "$prefix/bin/telemetry")" != $'0123456789abcdef0123456789abcdef\n(0)' ]; then
+if [ "$(run_in "$with_id" "$prefix/bin/telemetry")" != $'0123456789abcdef0123456789abcdef\n(0)' ]; then
   echo "note: no tree of their own can be had here, so the programs read this machine's files only"
 else
   # The command's line, and what the programs print: the command's lookup, and the checked and
@@ -105,10 +119,10 @@ app-specific failed: $no_file (error 2)
 (0)"; do
     IFS='|' read -r tree line _ <<<"$case"
     want=${case#*|*|}
-    command=$(in_tree "$tree" "$prefix/bin/telemetry" | head -1)
+    command=$(run_in "$tree" "$prefix/bin/telemetry" | head -1)
     [ "$command" = "$line" ] || { echo "the command in $(basename "$tree") said '$command', not '$line'"; failed=1; }
     for app in "$apps"/*; do
-      got=$(in_tree "$tree" "$app")
+      got=$(run_in "$tree" "$app")
       if [ "$got" = "$want" ]; then echo "ok: $(basename "$app") in $(basename "$tree")"; else
         echo "$(basename "$app") in $(basename "$tree") said:"$'\n'"$got"$'\n'"not:"$'\n'"$want"
         failed=1
