@@ -18,7 +18,7 @@ SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machin
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON
 
-.PHONY: all release run install dist package testing test sanitize fuzz matrix aarch64 bench lint format clean
+.PHONY: all release run install dist package testing test sanitize fuzz matrix aarch64 distribution-root bench lint format clean
 
 all: release
 
@@ -52,15 +52,15 @@ testing: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
 	cmake --build $(TESTING) -j $(JOBS)
 
-# CTest shows a test's output only when it fails: the reasons for the skipped ones follow its summary.
+# CTest shows a test's output only when it fails; the reasons for the skipped ones and its summary follow.
 test: testing
-	ctest --test-dir $(TESTING) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(TESTING); exit $$status
+	tests/run_ctest.sh $(TESTING) $(JOBS)
 
 # The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(SANITIZE) -j $(JOBS)
-	ctest --test-dir $(SANITIZE) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(SANITIZE); exit $$status
+	tests/run_ctest.sh $(SANITIZE) $(JOBS)
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
@@ -82,18 +82,21 @@ matrix: testing
 aarch64:
 	cmake -S . -B $(AARCH64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release $(DEVELOPER)
 	cmake --build $(AARCH64) -j $(JOBS)
-	ctest --test-dir $(AARCH64) --output-on-failure -j $(JOBS); status=$$?; tests/skip_reasons.sh $(AARCH64); exit $$status
+	tests/run_ctest.sh $(AARCH64) $(JOBS)
+
+# As root: the packages built and checked, and the suite run, in a clean Debian root as distributions
+# build in (debootstrap, then chroot).
+distribution-root:
+	tests/distribution_root.sh $(BUILD)/distribution-root
 
 # Speed, system calls, instructions, memory and size beside the floors and the system's own tools.
 bench: release
 	bench/run $(RELEASE)/telemetry/telemetry
 
-# clang-format over every C++ file, clang-tidy over the command's and the library's, with the
-# compile commands of a tree configured for clang; any finding fails.
+# clang-format over every C and C++ file, clang-tidy over the command's, the platform's and the
+# library's; prints nothing when all is clean, and fails on any finding.
 lint:
-	cmake -S . -B $(LINT) -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_C_COMPILER=clang -DBUILD_SHARED_LIBS=ON $(DEVELOPER) >/dev/null
-	clang-format --dry-run --Werror $(SOURCES)
-	printf '%s\n' $(wildcard machineid/*.cpp platform/*.cpp telemetry/*.cpp) | xargs -P $(JOBS) -n 1 clang-tidy --quiet -p $(LINT)
+	@tests/lint.sh $(LINT) $(JOBS) $(SOURCES)
 
 format:
 	clang-format -i $(SOURCES)

@@ -23,16 +23,26 @@ TEST(ErrorDescription, FollowsTheCLibraryTextsForOneTo132) {
   for (int n = 1; n <= 132; ++n) EXPECT_EQ(shown(ErrorNumber{n}), testing_support::expected_description(n)) << n;
 }
 
+// The edges of the table: its first entries, the last with a text of its own and the first after
+// it, and the largest numbers the kernel returns; a number off by one at either end shows here.
 TEST(ErrorDescription, NumbersWithoutAnEntryReadAsErrnoN) {
   const struct {
     int number;
     const char* want;
   } cases[] = {
       {0, "errno 0"},
+      {1, "operation not permitted"},
+      {2, "no such file or directory"},
+      {40, "too many levels of symbolic links"},
       {41, "errno 41"},
+      {42, "no message of desired type"},
       {58, "errno 58"},
+      {131, "state not recoverable"},
+      {132, "operation not possible due to RF-kill"},
       {133, "errno 133"},
+      {4094, "errno 4094"},
       {4095, "errno 4095"},
+      {4096, "errno 4096"},
       {-1, "errno -1"},
       {2147483647, "errno 2147483647"},
       {-2147483647 - 1, "errno -2147483648"},

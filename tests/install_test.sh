@@ -86,16 +86,14 @@ if old=$(g++ -std=c++14 -fsyntax-only -I"$prefix/include" "$consumer/main.cpp" 2
 fi
 echo "ok: C++14 gets the header's own error"
 
-# Each program in an empty tree but for the machine-ID files: as root with chroot(8), otherwise in
-# a user namespace of its own; where neither can be had, on this machine's own files only.
+# Each program in an empty tree but for the machine-ID files; where none can be had, on this
+# machine's own files only, and the test is then skipped.
+# shellcheck source=tests/tree.sh
+. "$(dirname "$0")/tree.sh"
 run_in() {  # TREE PROGRAM: prints what the program printed, and its exit status
   cp "$2" "$1/program"
   local out status
-  if [ "$(id -u)" = 0 ]; then
-    out=$(chroot "$1" /program 2>&1) && status=0 || status=$?
-  else
-    out=$(unshare --map-root-user chroot "$1" /program 2>&1) && status=0 || status=$?
-  fi
+  out=$(in_tree "$1" /program 2>&1) && status=0 || status=$?
   printf '%s\n(%s)\n' "$out" "$status"
 }
 with_id=$work/with-id
@@ -104,8 +102,9 @@ mkdir -p "$with_id/etc" "$with_id/var/lib/dbus" "$without_id/etc"
 printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$with_id/etc/machine-id"
 printf ' \t0123456789abcdef0123456789abcdef\r\n' >"$with_id/var/lib/dbus/machine-id"
 failed=0
-if [ "$(run_in "$with_id" "$prefix/bin/telemetry")" != $'0123456789abcdef0123456789abcdef\n(0)' ]; then
-  echo "note: no tree of their own can be had here, so the programs read this machine's files only"
+refused=$(tree_refused)
+if [ -n "$refused" ]; then
+  echo "skipped: the programs in trees of their own ($refused); they read this machine's files only"
 else
   # The command's line, and what the programs print: the command's lookup, and the checked and
   # app-specific identifiers of the tree's /etc/machine-id.
@@ -143,4 +142,5 @@ for app in "$apps"/* "$shared"/*; do
   [ "$got" = "$want" ] || { echo "$app said:"$'\n'"$got"$'\n'"not:"$'\n'"$want"; failed=1; }
 done
 [ $failed = 1 ] || echo "ok: on this machine's files, every program says the same"
+[ $failed = 1 ] || [ -z "$refused" ] || exit 77
 exit $failed

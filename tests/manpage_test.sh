@@ -28,10 +28,18 @@ done
 # The example of DIAGNOSTICS against a real panic in an empty tree: the same first line, a blank
 # line, the build ID, then frames.
 example=$(sed -n '/^\.SH DIAGNOSTICS/,/^\.SH/p' "$page" | sed -n '/^\.nf/,/^\.fi/{/^\.nf/d;/^\.fi/q;p}' | sed 's/\\-/-/g')
+# shellcheck source=tests/tree.sh
+. "$(dirname "$0")/tree.sh"
+refused=$(tree_refused)
+if [ -n "$refused" ]; then
+  echo "skipped: the example panic, which needs an empty tree to run the command in: $refused"
+  [ $failed = 1 ] || exit 77
+  exit 1
+fi
 tree=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-manpage-XXXXXX")
 trap 'rm -rf "$tree"' EXIT
 cp "$exe" "$tree/telemetry"
-if [ "$(id -u)" = 0 ]; then real=$(chroot "$tree" /telemetry 2>&1); else real=$(unshare -r chroot "$tree" /telemetry 2>&1); fi
+real=$(in_tree "$tree" /telemetry 2>&1)
 case $? in
   2) ;;
   *) echo "skipped: the example panic (this build of the command does not run in an empty tree: it is sanitized, or for another machine)"; exit $failed ;;

@@ -6,6 +6,7 @@
 #include <fcntl.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -13,6 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <string>
 
 namespace sandbox {
@@ -28,6 +31,32 @@ bool write_text(const char* path, const std::string& text) {
   return whole;
 }
 
+// Makes every mount of this process's mount namespace private, from the namespace's own root. The
+// process's root is that root, or, in a plain chroot (as pbuilder and schroot give), a folder
+// below it, which is no mount point and cannot be made private itself: then the namespace's root
+// is reached by leaving the chroot, which a process with the right to chroot(2) may, made private,
+// and the chroot entered again. The namespace is the process's own, so the system's mounts are not
+// touched either way.
+bool make_mounts_private() {
+  if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0) return true;
+  if (errno != EINVAL) return false;
+  const int root = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  if (root < 0) return false;
+  // A chroot into a folder below leaves the old root, and so the working folder, outside the new
+  // one, where ".." climbs up to the namespace's root.
+  struct stat here {};
+  struct stat up {};
+  bool made = ::chdir("/") == 0 && ::chroot("/tmp") == 0 && ::fchdir(root) == 0;
+  while (made && ::stat(".", &here) == 0 && ::stat("..", &up) == 0 &&
+         (here.st_dev != up.st_dev || here.st_ino != up.st_ino)) {
+    made = ::chdir("..") == 0;
+  }
+  made = made && ::chroot(".") == 0 && ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  const bool back = ::fchdir(root) == 0 && ::chroot(".") == 0 && ::chdir("/") == 0;
+  ::close(root);
+  return made && back;
+}
+
 // A mount namespace of the caller's own, whose mounts never reach the system's; in a user
 // namespace of its own too, for `Way::user_namespace`, where the caller is mapped as `uid_map` and
 // `gid_map` say and holds every capability until it executes a program as a user other than root.
@@ -41,7 +70,7 @@ bool private_mounts(Way way, const std::string& uid_map, const std::string& gid_
   } else if (::unshare(CLONE_NEWNS) != 0) {
     return false;
   }
-  return ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) == 0;
+  return make_mounts_private();
 }
 
 std::string map_of(unsigned inside, unsigned outside) {
@@ -65,14 +94,39 @@ int try_way(Way way) {
   return WEXITSTATUS(status);
 }
 
+// True when this process's root is no mount point: a plain chroot. The mount table lists mounts
+// relative to the process's root, and none of them is "/" then.
+bool in_plain_chroot() {
+  std::ifstream table("/proc/self/mountinfo");
+  for (std::string line; std::getline(table, line);) {
+    // "ID PARENT MAJOR:MINOR ROOT MOUNT-POINT ...": the fifth field is the mount point.
+    std::istringstream fields(line);
+    std::string field;
+    for (int i = 0; i < 5 && fields >> field; ++i) {
+    }
+    if (field == "/") return false;
+  }
+  return true;
+}
+
+// Why the tests' user cannot have a tree of its own in one way: the cause behind `error`.
+std::string why(Way way, int error) {
+  if (way == Way::user_namespace && error == EPERM && in_plain_chroot())
+    return "user namespaces are refused inside a chroot";
+  if (way == Way::mount_namespace && error == EPERM) return "a mount namespace needs root, or CAP_SYS_ADMIN";
+  if (way == Way::mount_namespace && error == EINVAL && in_plain_chroot())
+    return "/ is not a mount point (a plain chroot), and the chroot could not be left to make its mounts private";
+  return std::strerror(error);
+}
+
 Support probe() {
   const int direct = try_way(Way::mount_namespace);
   if (direct == 0) return {Way::mount_namespace, ""};
   const int user = try_way(Way::user_namespace);
   if (user == 0) return {Way::user_namespace, ""};
-  return {Way::none, std::string("needs a private mount namespace and chroot(2), which this machine denies both to the "
-                                 "test's user (") +
-                         std::strerror(direct) + ") and inside a user namespace (" + std::strerror(user) + ")"};
+  return {Way::none, "needs a private mount namespace and chroot(2), which this machine denies both directly (" +
+                         why(Way::mount_namespace, direct) + ") and inside a user namespace (" +
+                         why(Way::user_namespace, user) + ")"};
 }
 
 }  // namespace

@@ -1,14 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Prints why each test that CTest reported skipped in BUILD_DIR's last run did not run, one line
-# each, from the output the test left in CTest's log.
-log=$1/Testing/Temporary/LastTest.log
-[ -f "$log" ] || exit 0
+# Prints why each test that CTest did not run was skipped: every reason the test gave, from the
+# JUnit report of the run (ctest --output-junit), one line each. A test that failed is not listed,
+# whatever it printed.
+#
+# Usage: tests/skip_reasons.sh JUNIT_REPORT
+report=$1
+[ -f "$report" ] || exit 0
 awk '
-  /^[0-9]+\/[0-9]+ Test: / { name = $3; next }
+  function unescape(s) {
+    gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
+    gsub(/&amp;/, "\\&", s)
+    return s
+  }
+  /<testcase / {
+    match($0, /name="[^"]*"/); name = unescape(substr($0, RSTART + 6, RLENGTH - 7))
+    skipped = $0 ~ /status="notrun"/; count = 0; after_skipped = 0; next
+  }
+  /<\/testcase>/ {
+    if (skipped && count == 0) printf "skipped %s: (it gave no reason)\n", name
+    skipped = 0; next
+  }
+  !skipped { next }
+  {
+    line = unescape($0); sub(/^[\t ]*<system-out>/, "", line); sub(/<\/system-out>$/, "", line)
+  }
   # GoogleTest: "FILE:LINE: Skipped" and the reason on the next line; a script: "skipped: REASON".
-  after_skipped { if ($0 != "") reasons[name] = $0; after_skipped = 0; next }
-  / Skipped$/ { after_skipped = 1; next }
-  /^skipped: / { reasons[name] = substr($0, 10) }
-  END { for (n in reasons) printf "skipped %s: %s\n", n, reasons[n] }
-' "$log" | sort
+  after_skipped { if (line != "") { printf "skipped %s: %s\n", name, line; count++ } after_skipped = 0; next }
+  line ~ / Skipped$/ { after_skipped = 1; next }
+  line ~ /^skipped: / { printf "skipped %s: %s\n", name, substr(line, 10); count++ }
+' "$report" | sort -u

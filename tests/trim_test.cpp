@@ -44,8 +44,10 @@ TEST(TrimWhiteSpace, RemovesOnlyTheWhiteSpaceListAtTheEnds) {
       {"id \xC2", "id \xC2"},
       {"\xA0 id", "\xA0 id"},
       {"id \xE2\x80", "id \xE2\x80"},
-      // Overlong and surrogate encodings are invalid, even of white space.
+      // Overlong and surrogate encodings are invalid, even of white space: U+0020 in two and in three
+      // bytes, U+0085 in three, U+2000 in four.
       {"\xC0\xA0id\xE0\x80\xA0", "\xC0\xA0id\xE0\x80\xA0"},
+      {"\xE0\x82\x85id\xF0\x82\x80\x80", "\xE0\x82\x85id\xF0\x82\x80\x80"},
       {"\xED\xA0\x80 id", "\xED\xA0\x80 id"},
       // A valid character before white space at the end stays whole.
       {"id\xF0\x9F\x98\x80\xE3\x80\x80", "id\xF0\x9F\x98\x80"},
