@@ -39,9 +39,14 @@ endif()
 
 # What the command's code needs on top when it runs without the C library: no unwind tables, as
 # nothing unwinds; and the stack protector's guard in a variable that the entry fills, as there is
-# no thread-local storage.
+# no thread-local storage (on aarch64 it is there already). On aarch64 the compiler reads that
+# variable, which it declares itself, through the global offset table when it makes code for a PIE,
+# and that is a relocation the entry would have to apply. Its code for a program that is no PIE is
+# as independent of where it is loaded (aarch64 addresses code and data relative to the program
+# counter), and reads the guard directly: the executable is linked as a static PIE all the same.
 set(TELEMETRY_OWN_ENTRY_OPTIONS
-  -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden -mstack-protector-guard=global)
+  -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden
+  $<$<BOOL:${TELEMETRY_X86}>:-mstack-protector-guard=global> $<$<BOOL:${TELEMETRY_AARCH64}>:-fno-pie>)
 set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -Wl,-z,noexecstack)
 
 if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)

@@ -1,7 +1,8 @@
 # SPDX-License-Identifier: MIT
-# Which program the command is: its own entry and system calls where it has them (x86-64 Linux,
-# with g++ or clang), on the C library everywhere else and wherever the C library is asked for.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64)$"
+# Which program the command is: its own entry and system calls where it has them (x86-64 and
+# aarch64 Linux, with g++ or clang), on the C library everywhere else and wherever the C library is
+# asked for.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|aarch64|arm64|ARM64)$"
    AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()
@@ -15,7 +16,7 @@ elseif(TELEMETRY_FUZZ)
 elseif(TELEMETRY_HOSTED)
   set(hosted_because "TELEMETRY_HOSTED asks for it")
 elseif(NOT own_entry_available)
-  set(hosted_because "its own entry is for x86-64 Linux with g++ or clang, and this is ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_SYSTEM_NAME} with ${CMAKE_CXX_COMPILER_ID}")
+  set(hosted_because "its own entry is for x86-64 and aarch64 Linux with g++ or clang, and this is ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_SYSTEM_NAME} with ${CMAKE_CXX_COMPILER_ID}")
 else()
   set(hosted_because "")
 endif()

@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
-// The string functions of the program without the C library, one x86-64 string instruction each.
+// The string functions of the program without the C library: one x86-64 string instruction each,
+// or plain byte loops on other machines.
 #pragma once
 
 #include <cstddef>
 
 namespace platform::strings {
+
+#if defined(__x86_64__)
 
 // One string instruction is the shortest code for the few small copies the command makes, and no
 // loop that the compiler could turn back into a call to the very function it is in.
@@ -45,5 +48,49 @@ inline size_t length(const char* s) {
   return ~left - 1;
 }
 
+#else
+
+// A byte at a time. The empty assembly in each loop hides the loop's pattern from the compiler,
+// which would otherwise turn a copy loop back into a call to memcpy(), the very function it is in.
+inline void opaque(const void* p) { asm volatile("" : : "r"(p) : "memory"); }
+
+inline void* copy(void* to, const void* from, size_t size) {
+  auto* d = static_cast<unsigned char*>(to);
+  const auto* s = static_cast<const unsigned char*>(from);
+  for (size_t i = 0; i < size; ++i, opaque(d)) d[i] = s[i];
+  return to;
+}
+
+inline void* move(void* to, const void* from, size_t size) {
+  if (to <= from || static_cast<const char*>(from) + size <= static_cast<char*>(to)) return copy(to, from, size);
+  // The destination overlaps above the source: copy backwards, from the last byte down.
+  auto* d = static_cast<unsigned char*>(to);
+  const auto* s = static_cast<const unsigned char*>(from);
+  for (size_t i = size; i-- > 0; opaque(d)) d[i] = s[i];
+  return to;
+}
+
+inline void* fill(void* to, int byte, size_t size) {
+  auto* d = static_cast<unsigned char*>(to);
+  for (size_t i = 0; i < size; ++i, opaque(d)) d[i] = static_cast<unsigned char>(byte);
+  return to;
+}
+
+inline int compare(const void* a, const void* b, size_t size) {
+  const auto* x = static_cast<const unsigned char*>(a);
+  const auto* y = static_cast<const unsigned char*>(b);
+  for (size_t i = 0; i < size; ++i, opaque(x)) {
+    if (x[i] != y[i]) return x[i] - y[i];
+  }
+  return 0;
+}
+
+inline size_t length(const char* s) {
+  size_t n = 0;
+  for (; s[n] != '\0'; ++n) opaque(s);
+  return n;
+}
+
+#endif
 
 }  // namespace platform::strings

@@ -36,6 +36,10 @@ configurations=(
   "clang16-debug|clang++-16|Debug|||command"
   "clang19-release|clang++-19|Release|||command"
   "clang19-debug|clang++-19|Debug|||command"
+  "aarch64-gcc-release|$gcc_aarch64|Release|||command"
+  "aarch64-gcc-debug|$gcc_aarch64|Debug|||command"
+  "aarch64-clang-release|$clang_aarch64|Release|||command"
+  "aarch64-clang-library|$clang_aarch64|Release|||library"
 )
 
 needs() {  # COMPILER: the program that a configuration cannot be built without

@@ -60,6 +60,7 @@ struct RunOptions {
   std::optional<uid_t> user;                // run as this user, without privilege
   std::optional<rlim_t> address_space;      // the limit on its address space, in bytes
   std::vector<std::string> strace_options;  // run it under strace with these
+  bool emulator_trace = false;              // have the emulator log the command's system calls
 };
 
 // The system's folders that a tree borrows, so that strace, an emulator and a build that loads
@@ -224,6 +225,7 @@ class EndToEnd : public testing::Test {
       words.insert(words.end(), options.strace_options.begin(), options.strace_options.end());
     }
     if (!emulator().empty()) words.push_back(emulator());
+    if (options.emulator_trace) words.insert(words.end(), {"-d", "strace", "-D", log});
     words.emplace_back("/telemetry");
     words.insert(words.end(), options.args.begin(), options.args.end());
     std::vector<char*> argv;
@@ -284,7 +286,7 @@ class EndToEnd : public testing::Test {
     }
     ::waitpid(pid, &o.status, 0);
     EXPECT_NE(o.status, 125 << 8) << "the run could not enter its tree";
-    if (!options.strace_options.empty()) {
+    if (!options.strace_options.empty() || options.emulator_trace) {
       o.trace = contents_of(root_ / log.substr(1));
       fs::remove(root_ / log.substr(1));
     }
@@ -517,6 +519,39 @@ TEST_F(Traced, MakesOnlyTheSystemCallsItsWorkNeeds) {
   EXPECT_EQ(o.out, "first-id\n");
   const std::vector<std::string> want = {"execve", "openat", "read", "read", "close", "write", "exit_group"};
   EXPECT_EQ(calls_in(o.trace), want) << o.trace;
+}
+
+// A program for another machine, under the emulator, which logs the calls that the program makes
+// rather than its own: the same calls as on x86-64. The emulator makes the start (the execve), so
+// that its log begins with the command's first call.
+class Emulated : public EndToEnd {
+ protected:
+  void SetUp() override {
+    EndToEnd::SetUp();
+    if (IsSkipped()) return;
+    if (emulator().empty()) GTEST_SKIP() << "the command runs on this machine, without an emulator";
+    put(kPrimary, "first-id\n");
+  }
+
+  // The names of the calls in the emulator's log, "PID NAME(ARGUMENTS) = RESULT" a line.
+  static std::vector<std::string> calls_of(const std::string& log) {
+    std::vector<std::string> calls;
+    std::istringstream lines(log);
+    for (std::string line; std::getline(lines, line);) {
+      const size_t name = line.find(' ') + 1;
+      calls.push_back(line.substr(name, line.find('(') - name));
+    }
+    return calls;
+  }
+};
+
+TEST_F(Emulated, MakesOnlyTheSystemCallsItsWorkNeeds) {
+  if (setting("TELEMETRY_OWN_ENTRY") != "1")
+    GTEST_SKIP() << "built on the C library, whose start-up makes calls of its own";
+  const Outcome o = run({.emulator_trace = true});
+  EXPECT_EQ(o.out, "first-id\n");
+  const std::vector<std::string> want = {"openat", "read", "read", "close", "write", "exit_group"};
+  EXPECT_EQ(calls_of(o.trace), want) << o.trace;
 }
 
 TEST_F(Traced, WritesTheLineInOneCall) {

@@ -36,14 +36,15 @@ constexpr const char* kId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
 // What systemd takes for an identifier: 32 hexadecimal digits in either case and at most one line
 // feed, nothing more; "uninitialized" and an empty or all-zero identifier have errors of their own.
 TEST(JudgeMachineId, TakesOnlyThirtyTwoDigitsAndOneLineFeed) {
+  // Each as one literal: g++ 12 for aarch64 takes strings joined here for overlapping copies.
   const std::string id = kId;
   const struct {
     std::string contents;
     std::optional<std::string> want;  // the identifier, or nullopt for `problem`
     Id128Problem problem;
   } cases[] = {
-      {id + "\n", id, {}},
-      {id, id, {}},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4\n", id, {}},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4", id, {}},
       {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", id, {}},
       {"00000000000000000000000000000001\n", "00000000000000000000000000000001", {}},
       {"", std::nullopt, Id128Problem::empty},
@@ -54,17 +55,17 @@ TEST(JudgeMachineId, TakesOnlyThirtyTwoDigitsAndOneLineFeed) {
       {"\n", std::nullopt, Id128Problem::invalid},
       {"uninitialized\n\n", std::nullopt, Id128Problem::invalid},
       {"Uninitialized\n", std::nullopt, Id128Problem::invalid},
-      {id + "\n\n", std::nullopt, Id128Problem::invalid},
-      {id + "\r\n", std::nullopt, Id128Problem::invalid},
-      {" " + id + "\n", std::nullopt, Id128Problem::invalid},
-      {id + " \n", std::nullopt, Id128Problem::invalid},
-      {"\n" + id, std::nullopt, Id128Problem::invalid},
-      {id.substr(1) + "\n", std::nullopt, Id128Problem::invalid},  // 31 digits
-      {id + "a\n", std::nullopt, Id128Problem::invalid},           // 33 digits
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4\n\n", std::nullopt, Id128Problem::invalid},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4\r\n", std::nullopt, Id128Problem::invalid},
+      {" 3d1219c7c4c5404aaa1f6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4 \n", std::nullopt, Id128Problem::invalid},
+      {"\n3d1219c7c4c5404aaa1f6d2a48adfda4", std::nullopt, Id128Problem::invalid},
+      {"d1219c7c4c5404aaa1f6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},    // 31 digits
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4a\n", std::nullopt, Id128Problem::invalid},  // 33 digits
       {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},
-      {"g" + id.substr(1), std::nullopt, Id128Problem::invalid},
-      {id.substr(0, 16) + "\0"s + id.substr(17), std::nullopt, Id128Problem::invalid},
-      {id + "\0"s, std::nullopt, Id128Problem::invalid},
+      {"gd1219c7c4c5404aaa1f6d2a48adfda4", std::nullopt, Id128Problem::invalid},
+      {"3d1219c7c4c5404a\0a1f6d2a48adfda4\n"s, std::nullopt, Id128Problem::invalid},
+      {"3d1219c7c4c5404aaa1f6d2a48adfda4\0"s, std::nullopt, Id128Problem::invalid},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.contents));
