@@ -2,8 +2,8 @@
 // Times calls of the machineid library in a loop: one kind of call per run.
 //
 //   library CALL COUNT
-//     makes COUNT calls of CALL (get, app_specific, c_get, c_app_specific) and prints the mean
-//     wall time of one call in microseconds.
+//     makes COUNT calls of CALL (get, id128, app_specific, c_get, c_id128, c_app_specific) and
+//     prints the mean wall time of one call in microseconds.
 #include <machineid/machineid.h>
 
 #include <chrono>
@@ -18,7 +18,12 @@ constexpr const char* kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
 // One call; returns its result's size, so that the call cannot be left out.
 size_t call(const char* which) {
   if (std::strcmp(which, "get") == 0) return machineid::get().id.size();
+  if (std::strcmp(which, "id128") == 0) return machineid::id128().error ? 0 : 16;
   if (std::strcmp(which, "app_specific") == 0) return machineid::app_specific(kAppId).id.size();
+  if (std::strcmp(which, "c_id128") == 0) {
+    unsigned char id[16];
+    return machineid_id128(id) == 0 ? sizeof id : 0;
+  }
   machineid_lookup lookup{};
   if (std::strcmp(which, "c_get") == 0) {
     machineid_get(&lookup);
