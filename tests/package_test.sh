@@ -174,7 +174,6 @@ case $? in
 esac
 
 if [ -f "$out/$rpm" ]; then
-  spec=$source_dir/packaging/telemetry.spec
   same "RPM fields" "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE} %{URL}|%{PACKAGER}' \
     "$out/$rpm")" "telemetry $version 1 $rpm_arch MIT https://telemetry.invalid/|The telemetry maintainers <maintainers@telemetry.invalid>"
   same "RPM requires" "$(rpm -qpR "$out/$rpm" | grep -v '^rpmlib(')" ""
