@@ -6,6 +6,10 @@
 #
 # Usage: tests/library_plugin_test.sh ARCHIVE INCLUDE_DIR... (CC, if set, names the C compiler)
 set -eu
+if [ -n "${MACHINEID_SANITIZED:-}" ]; then
+  echo "skipped: this library is built with the sanitizers, whose run time it then needs, unlike the one that ships"
+  exit 77
+fi
 archive=$1
 shift
 includes=()

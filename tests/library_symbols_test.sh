@@ -7,6 +7,10 @@
 #
 # Usage: tests/library_symbols_test.sh VERSION_SCRIPT ARCHIVE [SHARED_LIBRARY] [NM] [READELF]
 set -u
+if [ -n "${MACHINEID_SANITIZED:-}" ]; then
+  echo "skipped: this library is built with the sanitizers, whose run time it then needs, unlike the one that ships"
+  exit 77
+fi
 script=$1
 archive=$2
 shared=${3:-}
