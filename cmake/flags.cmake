@@ -12,6 +12,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
 else()
   set(TELEMETRY_AARCH64 OFF)
 endif()
+if(TELEMETRY_X86 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
+  set(TELEMETRY_X86_64 ON)
+else()
+  set(TELEMETRY_X86_64 OFF)
+endif()
 
 set(TELEMETRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
@@ -61,11 +66,16 @@ if(TELEMETRY_FUZZ)
   add_compile_options(-fsanitize=fuzzer-no-link)
 endif()
 
-# Gives TARGET, a target of the project's own code, the language it is written in (C++23, without
-# a compiler's extensions), the warnings and the code options. The language of the library's
-# public face is set on the library's targets apart: C11, or C++17 for its C++ interface.
-function(telemetry_compile target)
+# Gives TARGET the language the project is written in: C++23, without a compiler's extensions. The
+# language of the library's public face is set on the library's targets apart: C11, or C++17 for
+# its C++ interface.
+function(telemetry_cxx23 target)
   target_compile_features(${target} PRIVATE cxx_std_23)
   set_target_properties(${target} PROPERTIES CXX_EXTENSIONS OFF)
+endfunction()
+
+# Gives TARGET, a target of the project's own code, its language, the warnings and the code options.
+function(telemetry_compile target)
+  telemetry_cxx23(${target})
   target_compile_options(${target} PRIVATE ${TELEMETRY_WARNINGS} ${TELEMETRY_CODE_OPTIONS})
 endfunction()

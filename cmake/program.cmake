@@ -2,7 +2,7 @@
 # Which program the command is: its own entry and system calls where it has them (x86-64 and
 # aarch64 Linux, with g++ or clang), on the C library everywhere else and wherever the C library is
 # asked for.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|aarch64|arm64|ARM64)$"
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (TELEMETRY_X86_64 OR TELEMETRY_AARCH64)
    AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()

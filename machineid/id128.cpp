@@ -5,8 +5,6 @@
 
 #include <cerrno>
 
-#include "platform.h"
-
 namespace machineid::detail {
 namespace {
 
@@ -16,19 +14,6 @@ constexpr int digit_value(char c) {
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
-}
-
-// Reads from `fd` until the end of the file or until `room` is full; returns how much arrived.
-platform::Result<size_t> read_into(int fd, std::span<char> room) {
-  size_t filled = 0;
-  while (filled < room.size()) {
-    const auto got =
-        platform::until_not_interrupted([&] { return platform::read(fd, room.data() + filled, room.size() - filled); });
-    if (!got) return Unexpected{got.error()};
-    if (*got == 0) break;
-    filled += *got;
-  }
-  return filled;
 }
 
 }  // namespace
@@ -94,12 +79,9 @@ Expected<Id128, Id128Problem> judge_machine_id(std::string_view contents) {
 }
 
 Expected<Id128, Id128Failure> read_id128(const char* path) {
-  const auto fd = platform::until_not_interrupted([&] { return platform::open_read(path); });
-  if (!fd) return Unexpected{Id128Failure{Id128Problem::unreadable, {FileOp::open, path, fd.error().number}}};
   std::array<char, kMachineIdFileSize + 1> contents{};
-  const auto size = read_into(*fd, contents);
-  platform::close(*fd);
-  if (!size) return Unexpected{Id128Failure{Id128Problem::unreadable, {FileOp::read, path, size.error().number}}};
+  const auto size = read_file_into(path, contents);
+  if (!size) return Unexpected{Id128Failure{Id128Problem::unreadable, size.error()}};
   const auto id = judge_machine_id({contents.data(), *size});
   if (!id) return Unexpected{Id128Failure{id.error(), {FileOp::read, path, 0}}};
   return *id;

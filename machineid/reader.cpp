@@ -35,6 +35,32 @@ platform::Result<Buffer> read_to_end(int fd) {
   }
 }
 
+// Reads from `fd` until the end of the file or until `room` is full; returns how much arrived.
+platform::Result<size_t> read_into(int fd, std::span<char> room) {
+  size_t filled = 0;
+  while (filled < room.size()) {
+    const std::span<char> rest = room.subspan(filled);
+    const auto got = platform::until_not_interrupted([&] { return platform::read(fd, rest.data(), rest.size()); });
+    if (!got) return Unexpected{got.error()};
+    if (*got == 0) break;
+    filled += *got;
+  }
+  return filled;
+}
+
+// Opens `path` for reading, hands the descriptor to `read`, and closes it, on success and on
+// failure alike; an open that a signal interrupts is repeated. Fails with the open's error, or with
+// that of `read` as a failed read.
+template <class Read>
+auto with_file(const char* path, Read read) -> Expected<typename decltype(read(0))::value_type, FileError> {
+  const auto fd = platform::until_not_interrupted([&] { return platform::open_read(path); });
+  if (!fd) return Unexpected{FileError{FileOp::open, path, fd.error().number}};
+  auto result = read(*fd);
+  platform::close(*fd);
+  if (!result) return Unexpected{FileError{FileOp::read, path, result.error().number}};
+  return std::move(*result);
+}
+
 }  // namespace
 
 Text& operator<<(Text& out, const FileError& error) {
@@ -52,13 +78,10 @@ std::string_view MachineId::line() {
   return {contents_.data() + begin_, size_ + 1};
 }
 
-Expected<Buffer, FileError> read_file(const char* path) {
-  const auto fd = platform::until_not_interrupted([&] { return platform::open_read(path); });
-  if (!fd) return Unexpected{FileError{FileOp::open, path, fd.error().number}};
-  auto contents = read_to_end(*fd);
-  platform::close(*fd);
-  if (!contents) return Unexpected{FileError{FileOp::read, path, contents.error().number}};
-  return std::move(*contents);
+Expected<Buffer, FileError> read_file(const char* path) { return with_file(path, read_to_end); }
+
+Expected<size_t, FileError> read_file_into(const char* path, std::span<char> room) {
+  return with_file(path, [room](int fd) { return read_into(fd, room); });
 }
 
 Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fallback) {

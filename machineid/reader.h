@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "buffer.h"
@@ -56,6 +57,10 @@ class MachineId {
 // result leaves at least one byte of spare() room; a read that cannot get the memory it needs
 // fails with kNoMemory.
 Expected<Buffer, FileError> read_file(const char* path);
+
+// Reads the file at `path` as read_file() does, but into `room` and no further than it reaches;
+// returns how many bytes arrived, fewer than fill it when the file ended first.
+Expected<size_t, FileError> read_file_into(const char* path, std::span<char> room);
 
 // Returns the trimmed contents of `primary`, or of `fallback` when `primary` cannot be read for
 // any reason; the first failure is dropped. Fails when `fallback` cannot be read either.

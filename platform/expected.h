@@ -21,6 +21,8 @@ Unexpected(E) -> Unexpected<E>;
 template <class T, class E>
 class [[nodiscard]] Expected {
  public:
+  using value_type = T;
+
   Expected(T value) : has_value_(true) { new (&value_) T(std::move(value)); }  // NOLINT(google-explicit-constructor)
   Expected(Unexpected<E> failed) : has_value_(false) {                         // NOLINT(google-explicit-constructor)
     new (&error_) E(std::move(failed.error));
