@@ -2,6 +2,7 @@
 // SHA-256 (FIPS 180-4) and HMAC-SHA256 (RFC 2104), small enough to read and usable at compile time.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,10 +19,20 @@ class Sha256 {
   static constexpr size_t kBlockSize = 64;
 
   constexpr void update(std::span<const uint8_t> bytes) {
-    for (const uint8_t byte : bytes) add(byte);
+    length_ += bytes.size();
+    while (!bytes.empty()) {
+      const size_t n = bytes.size() < kBlockSize - filled_ ? bytes.size() : kBlockSize - filled_;
+      for (size_t i = 0; i < n; ++i) block_[filled_ + i] = bytes[i];
+      filled_ += n;
+      bytes = bytes.subspan(n);
+      if (filled_ == kBlockSize) compress();
+    }
   }
   constexpr void update(std::string_view text) {
-    for (const char c : text) add(static_cast<uint8_t>(c));
+    for (const char c : text) {
+      const uint8_t byte = static_cast<uint8_t>(c);
+      update(std::span<const uint8_t>(&byte, 1));
+    }
   }
 
   // Returns the digest of everything updated so far; the computation is spent afterwards.
@@ -30,25 +41,21 @@ class Sha256 {
     // A 1 bit, zeros up to 8 bytes short of a block's end, and the length in bits, big-endian.
     block_[filled_++] = 0x80;
     if (filled_ > kBlockSize - 8) {
-      while (filled_ < kBlockSize) block_[filled_++] = 0;
+      std::fill(block_.begin() + static_cast<std::ptrdiff_t>(filled_), block_.end(), uint8_t{0});
       compress();
     }
-    while (filled_ < kBlockSize - 8) block_[filled_++] = 0;
-    for (int shift = 56; shift >= 0; shift -= 8) block_[filled_++] = static_cast<uint8_t>(bits >> shift);
+    std::fill(block_.begin() + static_cast<std::ptrdiff_t>(filled_), block_.end() - 8, uint8_t{0});
+    for (size_t i = 0; i < 8; ++i) block_[kBlockSize - 1 - i] = static_cast<uint8_t>(bits >> (8 * i));
     compress();
     Digest digest{};
-    for (size_t i = 0; i < digest.size(); ++i) digest[i] = static_cast<uint8_t>(state_[i / 4] >> (24 - 8 * (i % 4)));
+    for (size_t i = 0; i < state_.size(); ++i) {
+      for (size_t j = 0; j < 4; ++j) digest[4 * i + j] = static_cast<uint8_t>(state_[i] >> (24 - 8 * j));
+    }
     return digest;
   }
 
  private:
   static constexpr uint32_t rotate(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
-
-  constexpr void add(uint8_t byte) {
-    block_[filled_++] = byte;
-    ++length_;
-    if (filled_ == kBlockSize) compress();
-  }
 
   // The first 32 bits of the fractional parts of the cube roots of the first 64 primes.
   static constexpr std::array<uint32_t, 64> kRounds = {
@@ -62,9 +69,20 @@ class Sha256 {
       0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
   };
 
+  // One round: the working variables in their places for this round, and the round's constant
+  // plus its word of the schedule. Only d and h change; the next round takes the eight in new
+  // places, so that they trade places by name rather than by moves.
+  [[gnu::always_inline]] static constexpr void round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e,
+                                                     uint32_t f, uint32_t g, uint32_t& h, uint32_t constant_and_word) {
+    const uint32_t t1 = h + (rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25)) + (g ^ (e & (f ^ g))) + constant_and_word;
+    const uint32_t t2 = (rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22)) + ((a & b) | (c & (a | b)));
+    d += t1;
+    h = t1 + t2;
+  }
+
   // Mixes the full block into the state.
   constexpr void compress() {
-    std::array<uint32_t, 64> w{};
+    std::array<uint32_t, 64> w;  // NOLINT(cppcoreguidelines-pro-type-member-init): each is set before it is read
     for (size_t i = 0; i < 16; ++i) {
       w[i] = uint32_t{block_[4 * i]} << 24 | uint32_t{block_[4 * i + 1]} << 16 | uint32_t{block_[4 * i + 2]} << 8 |
              uint32_t{block_[4 * i + 3]};
@@ -75,10 +93,15 @@ class Sha256 {
       w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
     auto [a, b, c, d, e, f, g, h] = state_;
-    for (size_t i = 0; i < 64; ++i) {
-      const uint32_t t1 = h + (rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25)) + ((e & f) ^ (~e & g)) + kRounds[i] + w[i];
-      const uint32_t t2 = (rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
-      h = g, g = f, f = e, e = d + t1, d = c, c = b, b = a, a = t1 + t2;
+    for (size_t i = 0; i < 64; i += 8) {
+      round(a, b, c, d, e, f, g, h, kRounds[i] + w[i]);
+      round(h, a, b, c, d, e, f, g, kRounds[i + 1] + w[i + 1]);
+      round(g, h, a, b, c, d, e, f, kRounds[i + 2] + w[i + 2]);
+      round(f, g, h, a, b, c, d, e, kRounds[i + 3] + w[i + 3]);
+      round(e, f, g, h, a, b, c, d, kRounds[i + 4] + w[i + 4]);
+      round(d, e, f, g, h, a, b, c, kRounds[i + 5] + w[i + 5]);
+      round(c, d, e, f, g, h, a, b, kRounds[i + 6] + w[i + 6]);
+      round(b, c, d, e, f, g, h, a, kRounds[i + 7] + w[i + 7]);
     }
     const std::array<uint32_t, 8> mixed = {a, b, c, d, e, f, g, h};
     for (size_t i = 0; i < state_.size(); ++i) state_[i] += mixed[i];
@@ -99,9 +122,15 @@ constexpr Digest sha256(std::span<const uint8_t> message) {
   return hash.finish();
 }
 
-// HMAC-SHA256 of `message` under `key`: the hash of the key's outer pad and the hash of its inner
-// pad and the message. A key longer than a block is hashed first.
-constexpr Digest hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> message) {
+// An HMAC-SHA256 key, ready for use: the hash states after its inner and after its outer pad, so
+// that a message costs only the hashing of the message and of the inner digest.
+struct HmacKey {
+  Sha256 inner;
+  Sha256 outer;
+};
+
+// Prepares `key`; a key longer than a block is hashed first.
+constexpr HmacKey hmac_key(std::span<const uint8_t> key) {
   std::array<uint8_t, Sha256::kBlockSize> padded{};
   if (key.size() > padded.size()) {
     const Digest hashed = sha256(key);
@@ -115,14 +144,25 @@ constexpr Digest hmac_sha256(std::span<const uint8_t> key, std::span<const uint8
     inner_pad[i] = static_cast<uint8_t>(padded[i] ^ 0x36U);
     outer_pad[i] = static_cast<uint8_t>(padded[i] ^ 0x5cU);
   }
-  Sha256 inner;
-  inner.update(inner_pad);
+  HmacKey prepared;
+  prepared.inner.update(inner_pad);
+  prepared.outer.update(outer_pad);
+  return prepared;
+}
+
+// HMAC-SHA256 of `message` under the prepared `key` (RFC 2104): the hash of the outer pad and of
+// the hash of the inner pad and the message.
+constexpr Digest hmac_sha256(const HmacKey& key, std::span<const uint8_t> message) {
+  Sha256 inner = key.inner;
   inner.update(message);
   const Digest inner_digest = inner.finish();
-  Sha256 outer;
-  outer.update(outer_pad);
+  Sha256 outer = key.outer;
   outer.update(inner_digest);
   return outer.finish();
+}
+
+constexpr Digest hmac_sha256(std::span<const uint8_t> key, std::span<const uint8_t> message) {
+  return hmac_sha256(hmac_key(key), message);
 }
 
 }  // namespace machineid::detail
