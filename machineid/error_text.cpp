@@ -183,7 +183,7 @@ Text& Text::operator<<(std::string_view s) {
   return *this;
 }
 
-Text& Text::digits(uint64_t number, unsigned base) {
+Text& Text::digits(uintptr_t number, unsigned base) {
   std::array<char, 64> out{};  // enough for any base from 2 up
   size_t n = 0;
   do {
@@ -193,9 +193,9 @@ Text& Text::digits(uint64_t number, unsigned base) {
   return *this << std::string_view(out.data() + out.size() - n, n);
 }
 
-Text& Text::operator<<(uint64_t number) { return digits(number, 10); }
+Text& Text::operator<<(uintptr_t number) { return digits(number, 10); }
 
-Text& Text::hex(uint64_t number) { return (*this << "0x").digits(number, 16); }
+Text& Text::hex(uintptr_t number) { return (*this << "0x").digits(number, 16); }
 
 Text& Text::hex(std::span<const unsigned char> bytes) {
   for (const unsigned char byte : bytes) {
@@ -215,8 +215,10 @@ Text& operator<<(Text& out, ErrorNumber error) {
   const std::string_view known = error_description(error.number);
   if (!known.empty()) return out << known;
   out << "errno ";
-  if (error.number < 0) return out << "-" << static_cast<uint64_t>(-static_cast<int64_t>(error.number));
-  return out << static_cast<uint64_t>(error.number);
+  // The magnitude of a negative one, INT_MIN included, in unsigned arithmetic.
+  const auto magnitude = static_cast<unsigned>(error.number);
+  if (error.number < 0) return out << "-" << static_cast<uintptr_t>(0U - magnitude);
+  return out << static_cast<uintptr_t>(magnitude);
 }
 
 }  // namespace machineid::detail

@@ -20,12 +20,14 @@ class Text {
 
   [[nodiscard]] std::string_view view() const;
   Text& operator<<(std::string_view s);
-  Text& operator<<(uint64_t number);                // in decimal
-  Text& hex(uint64_t number);                       // as 0x and lower-case hexadecimal digits
+  // Numbers are of the machine's word, whose division every machine has an instruction for: a
+  // wider one would need a helper of the compiler's on 32-bit machines.
+  Text& operator<<(uintptr_t number);               // in decimal
+  Text& hex(uintptr_t number);                      // as 0x and lower-case hexadecimal digits
   Text& hex(std::span<const unsigned char> bytes);  // two lower-case hexadecimal digits a byte
 
  private:
-  Text& digits(uint64_t number, unsigned base);  // base 10 or 16
+  Text& digits(uintptr_t number, unsigned base);  // base 10 or 16
 
   std::array<char, kCapacity> data_{};
   size_t size_ = 0;

@@ -2,6 +2,7 @@
 // The machine-identity reader: which file is read, how, and what a failed read reports.
 #include "reader.h"
 
+#include <cstdint>
 #include <utility>
 
 #include "platform.h"
@@ -16,7 +17,9 @@ namespace {
 // so that filling it costs linear time. A file that fits in place is never asked for its size.
 platform::Result<void> make_room(Buffer& contents, int fd) {
   if (contents.capacity() == Buffer::kInlineCapacity) {
-    if (const auto size = platform::file_size(fd); size && *size >= contents.size()) return contents.reserve(*size + 1);
+    if (const auto size = platform::file_size(fd); size && *size >= contents.size()) {
+      return contents.reserve(*size < SIZE_MAX ? *size + 1 : SIZE_MAX);
+    }
   }
   return contents.grow();
 }
@@ -93,6 +96,6 @@ Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fa
   return MachineId(std::move(*contents), static_cast<size_t>(trimmed.data() - whole.data()), trimmed.size());
 }
 
-Expected<MachineId, Failure> get_machine_id() { return read_machine_id(kPrimaryPath, kFallbackPath); }
+Expected<MachineId, Failure> get_machine_id() { return read_machine_id(kDbusPath, kSystemdPath); }
 
 }  // namespace machineid::detail

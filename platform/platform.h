@@ -48,7 +48,8 @@ Result<int> open_read(const char* path);
 Result<size_t> read(int fd, char* data, size_t size);
 
 // Returns the size of the regular file behind `fd`, or 0 when the file does not report one
-// (pipes, devices, files under /proc).
+// (pipes, devices, files under /proc); SIZE_MAX for one larger than a size_t can count, as a
+// 32-bit machine's may be.
 Result<size_t> file_size(int fd);
 
 // Releases `fd`. Linux releases the descriptor even when it reports an error, and nothing was
@@ -62,7 +63,7 @@ Result<size_t> write(int fd, const char* data, size_t size);
 // that is not open is the error kBadFile, so that nobody waits on it again.
 Result<void> wait_writable(int fd);
 
-// Fresh zeroed pages, readable and writable. `size` is a multiple of page_size.
+// Fresh zeroed pages, readable and writable. `size` is a multiple of kPageSize.
 Result<char*> map(size_t size);
 
 // Grows a mapping from map(), moving it when it must; the contents come along without a copy.

@@ -38,9 +38,10 @@ Result<size_t> read(int fd, char* data, size_t size) {
 }
 
 Result<size_t> file_size(int fd) {
-  struct stat st {};
+  struct stat st{};
   if (::fstat(fd, &st) != 0) return failed<size_t>();
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return 0;
+  if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return SIZE_MAX;
   return static_cast<size_t>(st.st_size);
 }
 

@@ -86,9 +86,10 @@ Result<size_t> read(int fd, char* data, size_t size) {
 }
 
 Result<size_t> file_size(int fd) {
-  struct stat st {};
+  struct stat st{};
   if (const long r = system_call(__NR_fstat, fd, arg(&st)); failed(r)) return error_of(r);
   if (!S_ISREG(st.st_mode) || st.st_size < 0) return size_t{0};
+  if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return size_t{SIZE_MAX};
   return static_cast<size_t>(st.st_size);
 }
 
@@ -99,9 +100,7 @@ Result<size_t> write(int fd, const char* data, size_t size) {
 }
 
 Result<void> wait_writable(int fd) {
-  struct pollfd p {
-    .fd = fd, .events = POLLOUT, .revents = 0
-  };
+  struct pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
 #if defined(__NR_poll)
   const long r = system_call(__NR_poll, arg(&p), 1, -1);
 #else  // machines that came after poll(2) have only ppoll(2): no time limit, no signal mask

@@ -456,7 +456,8 @@ TEST_F(EndToEnd, AFailedWriteIsNotReported) {
 }
 
 // Files larger than the address space may grow to, with a size or without an end: the first is
-// skipped, the second reported.
+// skipped, the second reported. The file with a size is larger than 4 GiB, which a 32-bit
+// machine's size_t cannot count, and which it opens only with large-file support.
 TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
   if (sanitized(root_ / "telemetry"))
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
@@ -465,7 +466,7 @@ TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
   const auto too_large = [&](const char* where, bool endless) {
     if (endless) return link(where, "/dev/zero");
     put(where, "");
-    fs::resize_file(root_ / where, kLimit * 2);  // sparse
+    fs::resize_file(root_ / where, (std::uintmax_t{4} << 30) + kLimit * 2);  // sparse
   };
   for (const bool endless : {false, true}) {
     SCOPED_TRACE(endless ? "an endless source that reports no size" : "a file larger than the limit");

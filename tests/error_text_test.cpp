@@ -64,10 +64,12 @@ TEST(Text, CutsOffWhatDoesNotFitAndFormatsNumbers) {
   EXPECT_EQ(t.view().size(), Text::kCapacity);
   EXPECT_EQ(t.view().substr(Text::kCapacity - 3), "xab");
 
+  // The largest number of the machine's word, whatever its width.
+  const uintptr_t largest = ~uintptr_t{0};
   Text n;
-  n << uint64_t{0} << " " << uint64_t{18446744073709551615U} << " ";
-  n.hex(0).hex(0xdeadbeef);
-  EXPECT_EQ(n.view(), "0 18446744073709551615 0x00xdeadbeef");
+  n << uintptr_t{0} << " " << largest << " ";
+  n.hex(0).hex(0xdeadbeef).hex(largest);
+  EXPECT_EQ(n.view(), "0 " + std::to_string(largest) + " 0x00xdeadbeef0x" + std::string(2 * sizeof largest, 'f'));
 }
 
 }  // namespace

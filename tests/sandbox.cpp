@@ -44,8 +44,8 @@ bool make_mounts_private() {
   if (root < 0) return false;
   // A chroot into a folder below leaves the old root, and so the working folder, outside the new
   // one, where ".." climbs up to the namespace's root.
-  struct stat here {};
-  struct stat up {};
+  struct stat here{};
+  struct stat up{};
   bool made = ::chdir("/") == 0 && ::chroot("/tmp") == 0 && ::fchdir(root) == 0;
   while (made && ::stat(".", &here) == 0 && ::stat("..", &up) == 0 &&
          (here.st_dev != up.st_dev || here.st_ino != up.st_ino)) {
