@@ -5,26 +5,11 @@
 
 #include <cerrno>
 
-#include "sha256.h"
+#include "kept.h"
 
 namespace machineid::detail {
 
-std::optional<Id128> parse_app_id(std::string_view text) {
-  constexpr size_t kUuidSize = 36;
-  if (text.size() != kUuidSize) return parse_hex_id128(text);
-  Id128Text digits{};
-  size_t count = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (text[i] != '-') return std::nullopt;
-    } else {
-      digits[count++] = text[i];
-    }
-  }
-  return parse_hex_id128({digits.data(), digits.size()});
-}
-
-Id128 app_specific_id(const Id128& machine, const Id128& app) {
+Id128 app_specific_id(const HmacKey& machine, const Id128& app) {
   const Digest digest = hmac_sha256(machine, app);
   Id128 id{};
   for (size_t i = 0; i < id.size(); ++i) id[i] = digest[i];
@@ -42,12 +27,16 @@ int error_number(const AppSpecificFailure& failure) {
   return failure.bad_app_id ? EINVAL : error_number(failure.machine);
 }
 
+Expected<Id128, Id128Failure> get_app_specific_id(const Id128& app) {
+  return with_checked_machine([&app](const CheckedMachine& machine) { return app_specific_id(machine.key, app); });
+}
+
 Expected<Id128Text, AppSpecificFailure> get_app_specific_id(std::string_view app_id) {
-  const auto app = parse_app_id(app_id);
+  const auto app = parse_id128(app_id);
   if (!app) return Unexpected{AppSpecificFailure{true, {}}};
-  const auto machine = get_checked_id();
-  if (!machine) return Unexpected{AppSpecificFailure{false, machine.error()}};
-  return hex_of(app_specific_id(*machine, *app));
+  const auto id = get_app_specific_id(*app);
+  if (!id) return Unexpected{AppSpecificFailure{false, id.error()}};
+  return hex_of(*id);
 }
 
 }  // namespace machineid::detail

@@ -3,23 +3,19 @@
 // to send in its place.
 #pragma once
 
-#include <cstdint>
-#include <optional>
 #include <string_view>
 
 #include "error_text.h"
 #include "expected.h"
 #include "id128.h"
+#include "sha256.h"
 
 namespace machineid::detail {
 
-// Parses an application's identifier: 32 hexadecimal digits, or a UUID with its four dashes
-// (8-4-4-4-12 digits), in either case; nothing for anything else.
-std::optional<Id128> parse_app_id(std::string_view text);
-
-// The identifier of `machine` for the application `app`: the first 16 bytes of HMAC-SHA256 keyed
-// with the machine's bytes over the application's, marked as a version-4 UUID (RFC 4122).
-Id128 app_specific_id(const Id128& machine, const Id128& app);
+// The identifier of the machine whose key is `machine` for the application `app`: the first 16
+// bytes of HMAC-SHA256 keyed with the machine's identifier over the application's, marked as a
+// version-4 UUID (RFC 4122).
+Id128 app_specific_id(const HmacKey& machine, const Id128& app);
 
 // Why there is no app-specific identifier: the application's identifier is not one, or the
 // machine has no checked identifier.
@@ -35,8 +31,12 @@ Text& operator<<(Text& out, const AppSpecificFailure& failure);
 // identifier's.
 int error_number(const AppSpecificFailure& failure);
 
-// This machine's identifier for the application `app_id`, from get_checked_id(). The application's
-// identifier is checked before any file is read.
+// This machine's identifier for the application `app`, from the checked identifier (kept after
+// the first success).
+Expected<Id128, Id128Failure> get_app_specific_id(const Id128& app);
+
+// The same for an app ID written as 32 hexadecimal digits or a UUID, in either case, as 32
+// lower-case digits. The app ID is checked before any file is read.
 Expected<Id128Text, AppSpecificFailure> get_app_specific_id(std::string_view app_id);
 
 }  // namespace machineid::detail

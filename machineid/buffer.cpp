@@ -52,6 +52,13 @@ platform::Result<void> Buffer::reserve(size_t capacity) {
   return {};
 }
 
+std::span<char> Buffer::release_pages() {
+  if (mapped_ == nullptr) return {};
+  const std::span<char> pages(std::exchange(mapped_, nullptr), capacity_);
+  release();
+  return pages;
+}
+
 platform::Result<void> Buffer::grow() {
   constexpr size_t kFirstMapping = size_t{64} * 1024;
   if (capacity_ < kFirstMapping) return reserve(kFirstMapping);

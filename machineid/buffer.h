@@ -40,6 +40,10 @@ class Buffer {
   // Reserves room for more when full: double the capacity, so that filling costs linear time.
   platform::Result<void> grow();
 
+  // Hands over the pages of contents that are on pages of their own, and leaves this buffer empty;
+  // their new owner returns them with platform::unmap(). Nothing for contents held in place.
+  std::span<char> release_pages();
+
  private:
   void release();
   // Moves the contents of `other`, which is left empty, into this empty buffer.

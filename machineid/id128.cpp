@@ -1,9 +1,10 @@
 // SPDX-License-Identifier: MIT
-// The checked machine identifier: /etc/machine-id, or else the D-Bus copy, judged as systemd judges
-// it.
+// The checked machine identifier: /etc/machine-id judged as systemd judges it, or the D-Bus copy
+// where there is no /etc/machine-id at all.
 #include "id128.h"
 
 #include <cerrno>
+#include <tuple>
 
 namespace machineid::detail {
 namespace {
@@ -30,11 +31,36 @@ std::optional<Id128> parse_hex_id128(std::string_view text) {
   return id;
 }
 
+std::optional<Id128> parse_id128(std::string_view text) {
+  constexpr size_t kUuidSize = std::tuple_size_v<UuidText>;
+  if (text.size() != kUuidSize) return parse_hex_id128(text);
+  Id128Text digits{};
+  size_t count = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (i == 8 || i == 13 || i == 18 || i == 23) {
+      if (text[i] != '-') return std::nullopt;
+    } else {
+      digits[count++] = text[i];
+    }
+  }
+  return parse_hex_id128({digits.data(), digits.size()});
+}
+
 Id128Text hex_of(const Id128& id) {
   Id128Text text{};
   for (size_t i = 0; i < id.size(); ++i) {
     text[2 * i] = kHexDigits[id[i] >> 4U];
     text[2 * i + 1] = kHexDigits[id[i] & 0x0FU];
+  }
+  return text;
+}
+
+UuidText uuid_of(const Id128& id) {
+  const Id128Text digits = hex_of(id);
+  UuidText text{};
+  size_t from = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    text[i] = i == 8 || i == 13 || i == 18 || i == 23 ? '-' : digits[from++];
   }
   return text;
 }
@@ -62,7 +88,7 @@ int error_number(const Id128Failure& failure) {
     case Id128Problem::uninitialized:
       return ENOPKG;
     default:
-      return EINVAL;
+      return EUCLEAN;
   }
 }
 
@@ -87,13 +113,15 @@ Expected<Id128, Id128Failure> read_id128(const char* path) {
   return *id;
 }
 
-Expected<Id128, Id128Failure> read_checked_id(const char* first, const char* second) {
-  auto id = read_id128(first);
-  if (id) return id;
-  if (auto other = read_id128(second)) return other;
+Expected<Id128, Id128Failure> read_checked_id(const char* systemd_path, const char* dbus_path) {
+  auto id = read_id128(systemd_path);
+  const bool absent = !id && id.error().problem == Id128Problem::unreadable && id.error().file.op == FileOp::open &&
+                      id.error().file.number == ENOENT;
+  if (!absent) return id;
+  if (auto copy = read_id128(dbus_path)) return copy;
   return id;
 }
 
-Expected<Id128, Id128Failure> get_checked_id() { return read_checked_id(kFallbackPath, kPrimaryPath); }
+Expected<Id128, Id128Failure> get_checked_id() { return read_checked_id(kSystemdPath, kDbusPath); }
 
 }  // namespace machineid::detail

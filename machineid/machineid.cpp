@@ -10,6 +10,7 @@
 #include "app_specific.h"
 #include "error_text.h"
 #include "id128.h"
+#include "kept.h"
 #include "platform.h"
 #include "reader.h"
 #include "trim.h"
@@ -18,15 +19,19 @@ namespace {
 
 namespace detail = machineid::detail;
 
-// What a lookup found, as the bytes of an identifier, or as a failure's text and number.
-std::string_view bytes_of(const detail::MachineId& id) { return id.text(); }
-std::string_view bytes_of(const detail::Id128Text& id) { return {id.data(), id.size()}; }
-int error_number(const detail::Failure& failure) { return failure.cause.number; }
-using detail::error_number;
-
 // What a caller is handed when there is no memory for the result: a text of the library's own,
 // which machineid_release() knows not to free.
 constexpr char kOutOfMemory[] = "machineid: cannot allocate memory";
+
+// An identifier of this many bytes or more was read into pages of its own, and is handed over in
+// them rather than copied, so that a large one is held once; a shorter one is copied with malloc().
+// machineid_release() tells the two apart by the length.
+constexpr size_t kHandedOver = detail::Buffer::kInlineCapacity;
+
+// The pages that hold a handed-over identifier of `length` bytes and its NUL byte.
+size_t pages_of(size_t length) {
+  return (length + 1 + platform::kPageSize - 1) / platform::kPageSize * platform::kPageSize;
+}
 
 // A copy of `bytes` with a NUL byte after them, from malloc(); null when there is no memory.
 char* copy_of(std::string_view bytes) {
@@ -37,13 +42,37 @@ char* copy_of(std::string_view bytes) {
   return copy;
 }
 
+// The identifier for the caller, with its NUL byte: copied when it is short; otherwise moved to the
+// start of the pages it was read into, which are cut to pages_of() its length and handed over.
+char* result_of(detail::MachineId& id) {
+  const std::string_view text = id.text();
+  if (text.size() < kHandedOver) return copy_of(text);
+  const std::span<char> pages = id.contents().release_pages();
+  std::memmove(pages.data(), pages.data() + id.begin(), text.size());
+  pages[text.size()] = '\0';
+  const auto cut = platform::remap(pages.data(), pages.size(), pages_of(text.size()));
+  if (!cut) {
+    platform::unmap(pages.data(), pages.size());
+    return nullptr;
+  }
+  return *cut;
+}
+
+char* result_of(const detail::Id128Text& id) { return copy_of({id.data(), id.size()}); }
+
+size_t length_of(const detail::MachineId& id) { return id.text().size(); }
+size_t length_of(const detail::Id128Text& id) { return id.size(); }
+
+int error_number(const detail::Failure& failure) { return failure.cause.number; }
+using detail::error_number;
+
 // Fills `lookup` with what was found; returns its error number.
 template <class Found>
-int fill(machineid_lookup& lookup, const Found& found) {
+int fill(machineid_lookup& lookup, Found& found) {
   lookup = {};
   if (found) {
-    lookup.id = copy_of(bytes_of(*found));
-    lookup.length = bytes_of(*found).size();
+    lookup.length = length_of(*found);
+    lookup.id = result_of(*found);
   } else {
     detail::Text text;
     text << found.error();
@@ -56,33 +85,103 @@ int fill(machineid_lookup& lookup, const Found& found) {
   return lookup.error;
 }
 
+detail::Id128 id128_of(const unsigned char bytes[16]) {
+  detail::Id128 id{};
+  std::memcpy(id.data(), bytes, id.size());
+  return id;
+}
+
+// Writes the identifier, or zeros and the error; returns the error number or 0.
+int give(unsigned char out[16], const detail::Expected<detail::Id128, detail::Id128Failure>& found) {
+  if (!found) {
+    std::memset(out, 0, 16);
+    return detail::error_number(found.error());
+  }
+  std::memcpy(out, found->data(), found->size());
+  return 0;
+}
+
 }  // namespace
 
 extern "C" int machineid_get(machineid_lookup* lookup) noexcept {
   if (lookup == nullptr) return EINVAL;
-  return fill(*lookup, detail::get_machine_id());
+  auto found = detail::get_machine_id();
+  return fill(*lookup, found);
 }
 
 extern "C" int machineid_app_specific(const char* app_id, machineid_lookup* lookup) noexcept {
   if (lookup == nullptr) return EINVAL;
-  return fill(*lookup, detail::get_app_specific_id(app_id != nullptr ? app_id : ""));
+  auto found = detail::get_app_specific_id(std::string_view(app_id != nullptr ? app_id : ""));
+  return fill(*lookup, found);
 }
 
 extern "C" void machineid_release(machineid_lookup* lookup) noexcept {
   if (lookup == nullptr) return;
-  std::free(const_cast<char*>(lookup->id));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  char* id = const_cast<char*>(lookup->id);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
+  if (id != nullptr && lookup->length >= kHandedOver) {
+    platform::unmap(id, pages_of(lookup->length));
+  } else {
+    std::free(id);
+  }
   if (lookup->failure != kOutOfMemory) {
     std::free(const_cast<char*>(lookup->failure));  // NOLINT(cppcoreguidelines-pro-type-const-cast)
   }
   *lookup = {};
 }
 
-extern "C" int machineid_id128(unsigned char id[16]) noexcept {
+namespace {
+
+// machineid_id128() before an identifier is kept: the files are read. Apart, so that the call
+// that finds the kept one is a load and a copy, with no frame to set up.
+[[gnu::noinline, gnu::cold]] int find_id128(unsigned char id[16]) {
   if (id == nullptr) return EINVAL;
-  const auto checked = detail::get_checked_id();
-  std::memset(id, 0, 16);
-  if (!checked) return error_number(checked.error());
-  std::memcpy(id, checked->data(), checked->size());
+  const auto found = detail::find_checked_machine();
+  if (!found) return give(id, detail::Unexpected{found.error()});
+  return give(id, found->id);
+}
+
+}  // namespace
+
+extern "C" int machineid_id128(unsigned char id[16]) noexcept {
+  const detail::CheckedMachine* kept = detail::kept_checked_machine();
+  if (kept == nullptr || id == nullptr) return find_id128(id);
+  std::memcpy(id, kept->id.data(), kept->id.size());
+  return 0;
+}
+
+extern "C" int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) noexcept {
+  if (id == nullptr) return EINVAL;
+  if (app_id == nullptr) {
+    std::memset(id, 0, 16);
+    return EINVAL;
+  }
+  return give(id, detail::get_app_specific_id(id128_of(app_id)));
+}
+
+extern "C" char* machineid_format_id128(const unsigned char id[16], char text[33]) noexcept {
+  if (id == nullptr || text == nullptr) return nullptr;
+  const detail::Id128Text digits = detail::hex_of(id128_of(id));
+  std::memcpy(text, digits.data(), digits.size());
+  text[digits.size()] = '\0';
+  return text;
+}
+
+extern "C" char* machineid_format_uuid(const unsigned char id[16], char text[37]) noexcept {
+  if (id == nullptr || text == nullptr) return nullptr;
+  const detail::UuidText uuid = detail::uuid_of(id128_of(id));
+  std::memcpy(text, uuid.data(), uuid.size());
+  text[uuid.size()] = '\0';
+  return text;
+}
+
+extern "C" int machineid_parse_id128(const char* text, unsigned char id[16]) noexcept {
+  if (id == nullptr) return EINVAL;
+  const auto parsed = text != nullptr ? detail::parse_id128(text) : std::nullopt;
+  if (!parsed) {
+    std::memset(id, 0, 16);
+    return EINVAL;
+  }
+  std::memcpy(id, parsed->data(), parsed->size());
   return 0;
 }
 
@@ -98,14 +197,11 @@ extern "C" const char* machineid_version() noexcept { return MACHINEID_VERSION_S
 #if defined(_GLIBCXX_ASSERTIONS)
 // What the C++ library's headers call when a check that a build asked for with _GLIBCXX_ASSERTIONS
 // fails (an index out of range, say). The C++ library defines it, but this one needs none: it ends
-// the process as the C++ library's would, without it.
+// the process as the C++ library's would, without a message, which a library has no business
+// writing. (GNU's attribute, not [[noreturn]], which some C++ libraries leave off its declaration.)
 namespace std {  // NOLINT(cert-dcl58-cpp)
-[[noreturn]] void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
-                                        const char* condition) noexcept {
-  for (const std::string_view piece :
-       {std::string_view("machineid: assertion failed: "), std::string_view(condition), std::string_view("\n")}) {
-    (void)platform::write(platform::kStderr, piece.data(), piece.size());
-  }
+__attribute__((noreturn)) void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
+                                                     const char* /*condition*/) noexcept {
   std::abort();
 }
 }  // namespace std

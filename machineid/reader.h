@@ -15,8 +15,10 @@ namespace machineid::detail {
 using platform::Expected;
 using platform::Unexpected;
 
-inline constexpr const char* kPrimaryPath = "/var/lib/dbus/machine-id";
-inline constexpr const char* kFallbackPath = "/etc/machine-id";
+// The machine-ID files: the one that D-Bus keeps, which the command reads first, and the one that
+// systemd keeps, which the checked identifier reads first.
+inline constexpr const char* kDbusPath = "/var/lib/dbus/machine-id";
+inline constexpr const char* kSystemdPath = "/etc/machine-id";
 
 enum class FileOp : uint8_t { open, read };
 
@@ -42,6 +44,9 @@ class MachineId {
   MachineId(Buffer contents, size_t begin, size_t size);
 
   [[nodiscard]] std::string_view text() const { return {contents_.data() + begin_, size_}; }
+  // Where the identifier begins in the file's contents, and those contents.
+  [[nodiscard]] size_t begin() const { return begin_; }
+  [[nodiscard]] Buffer& contents() { return contents_; }
   // The identifier followed by a line feed, laid down in place after it: a whole-file read always
   // leaves room for one more byte.
   [[nodiscard]] std::string_view line();
@@ -66,7 +71,7 @@ Expected<size_t, FileError> read_file_into(const char* path, std::span<char> roo
 // any reason; the first failure is dropped. Fails when `fallback` cannot be read either.
 Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fallback);
 
-// Returns this machine's identifier, from kPrimaryPath or else kFallbackPath.
+// Returns this machine's identifier, from kDbusPath or else kSystemdPath.
 Expected<MachineId, Failure> get_machine_id();
 
 }  // namespace machineid::detail

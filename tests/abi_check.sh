@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Guards the shared library's binary interface against the baseline of its first release: the
-# exported functions, their symbol versions and the types they take. Adding functions is allowed;
-# removing or changing any, or changing a type they take (a structure's fields, say), fails.
+# Guards the shared library's binary interface against the baselines of its releases: the exported
+# functions, their symbol versions and the types they take. Adding functions is allowed; removing
+# or changing any, or changing a type they take (a structure's fields, say), fails.
 #
-# Usage: tests/abi_check.sh BASELINE LIBRARY    compares LIBRARY with BASELINE
+# Usage: tests/abi_check.sh LIBRARY BASELINE...    compares LIBRARY with each BASELINE
 #        tests/abi_check.sh --write BASELINE LIBRARY    writes BASELINE from LIBRARY, for a release
 #        tests/abi_check.sh --self-test VERSION_SCRIPT BASELINE    checks the check with stand-ins
 set -u
+export LC_ALL=C
 command -v abidiff >/dev/null || { echo "skipped: needs abidiff and abidw (apt-get install abigail-tools)"; exit 77; }
 
 # Reads the interface of what the library exports, and nothing of its insides.
@@ -53,20 +54,25 @@ int machineid_get(struct machineid_lookup* lookup) { return lookup == NULL; }
 int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) { return !app_id || !lookup; }
 void machineid_release(struct machineid_lookup* lookup) { (void)lookup; }
 int machineid_id128(unsigned char id[16]) { return id == NULL; }
+int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) { return !app_id || !id; }
+char* machineid_format_id128(const unsigned char id[16], char text[33]) { return id ? text : NULL; }
+char* machineid_format_uuid(const unsigned char id[16], char text[37]) { return id ? text : NULL; }
+int machineid_parse_id128(const char* text, unsigned char id[16]) { return !text || !id; }
 #ifndef REMOVED
 size_t machineid_trim(const char* bytes, size_t length, size_t* offset) { (void)bytes, (void)offset; return length; }
 #endif
 #ifdef WIDER
-const char* machineid_version(long which) { return which ? "" : "1.3.0"; }
+const char* machineid_version(long which) { return which ? "" : "1.4.0"; }
 #else
-const char* machineid_version(void) { return "1.3.0"; }
+const char* machineid_version(void) { return "1.4.0"; }
 #endif
 #ifdef ADDED
 int machineid_added(void) { return 0; }
 #endif
 C
     cp "$script" "$work/added.map"
-    printf 'MACHINEID_1.4 {\n  global:\n    machineid_added;\n} MACHINEID_1.3;\n' >>"$work/added.map"
+    last=$(sed -n 's/^\(MACHINEID_[0-9.]*\) {$/\1/p' "$script" | tail -1)
+    printf 'MACHINEID_NEXT {\n  global:\n    machineid_added;\n} %s;\n' "$last" >>"$work/added.map"
     failed=0
     for case in "unchanged||pass" "a function added|-DADDED|pass" "a function removed|-DREMOVED|fail" \
       "a field added to the structure|-DGROWN|fail" "a parameter added|-DWIDER|fail"; do
@@ -83,8 +89,18 @@ C
     exit $failed
     ;;
   *)
-    if compare "$1" "$2"; then echo "ok: the binary interface of $2 is that of the baseline, or adds to it"; else
-      echo "the binary interface of $2 breaks that of the baseline $1"; exit 1
-    fi
+    library=$1
+    shift
+    failed=0
+    for baseline in "$@"; do
+      if compare "$baseline" "$library" >/dev/null; then
+        echo "ok: the binary interface of $library is that of ${baseline##*/}, or adds to it"
+      else
+        compare "$baseline" "$library"
+        echo "the binary interface of $library breaks that of ${baseline##*/}"
+        failed=1
+      fi
+    done
+    exit $failed
     ;;
 esac

@@ -101,7 +101,7 @@ TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
        ENOPKG},
       {{Id128Problem::invalid, {detail::FileOp::read, path, 0}},
        "machineid: /etc/machine-id: not a machine identifier",
-       EINVAL},
+       EUCLEAN},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -110,33 +110,79 @@ TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
   }
 }
 
+// Identifiers as text: 32 digits, or a UUID (which a machine-ID file may not hold), in either case;
+// and back, as 32 lower-case digits and as a UUID.
+TEST(Id128Text, ParsesDigitsOrAUuidInEitherCaseAndFormatsBoth) {
+  const std::string id = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
+  const struct {
+    std::string text;
+    std::optional<std::string> id;          // what it parses to, with dashes or without
+    std::optional<std::string> machine_id;  // as a machine identifier, which takes no dashes
+  } cases[] = {
+      {id, id, id},
+      {"8E5C8F2A7E0D4C42A1C2B3D4E5F60718", id, id},
+      {"8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718", id, std::nullopt},
+      {"8E5C8F2A-7e0d-4C42-a1c2-B3D4E5F60718", id, std::nullopt},
+      {"00000000000000000000000000000000", "00000000000000000000000000000000", "00000000000000000000000000000000"},
+      {"", std::nullopt, std::nullopt},
+      {id.substr(1), std::nullopt, std::nullopt},  // 31 digits
+      {id + "0", std::nullopt, std::nullopt},      // 33 digits
+      {"8e5c8f2a7e0d4c42a1c2b3d4e5f6071g", std::nullopt, std::nullopt},
+      {"8e5c8f2a-7e0d-4c42-a1c2_b3d4e5f60718", std::nullopt, std::nullopt},
+      {"8e5c8f2a7-e0d-4c42-a1c2-b3d4e5f60718", std::nullopt, std::nullopt},  // a dash out of place
+      {"{8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f607}", std::nullopt, std::nullopt},
+      {" 8e5c8f2a7e0d4c42a1c2b3d4e5f6071", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    const auto parsed = detail::parse_id128(c.text);
+    EXPECT_EQ(parsed ? std::optional(hex(*parsed)) : std::nullopt, c.id);
+    const auto digits = detail::parse_hex_id128(c.text);
+    EXPECT_EQ(digits ? std::optional(hex(*digits)) : std::nullopt, c.machine_id);
+    if (parsed) {
+      const detail::UuidText uuid = detail::uuid_of(*parsed);
+      std::string want = *c.id;
+      for (const size_t dash : {8, 13, 18, 23}) want.insert(dash, "-");
+      EXPECT_EQ(std::string(uuid.data(), uuid.size()), want);
+    }
+  }
+}
+
 class CheckedIdTest : public testing_support::TempFolder {};
 
-// The first file's identifier, else the second's; when neither has one, the first file's failure.
-TEST_F(CheckedIdTest, ReadsTheFirstFileThenTheSecondAndReportsTheFirst) {
+// The first file's identifier; the second's only where the first does not exist. Every other
+// failure of the first is returned as it is, and an absent first file is the failure when the
+// second has no identifier either.
+TEST_F(CheckedIdTest, ReadsTheSecondFileOnlyWhereTheFirstDoesNotExist) {
   const std::string other = "0123456789abcdef0123456789abcdef";
-  std::filesystem::create_directory(path("directory"));
   const struct {
     const char* name;
-    std::optional<std::string> first;  // nullopt: absent
+    std::optional<std::string> first;  // nullopt: absent; "/": a directory
     std::optional<std::string> second;
     std::optional<std::string> want;
     std::string failure;
   } cases[] = {
       {"both valid: the first", std::string(kId) + "\n", other + "\n", kId, ""},
-      {"first absent", std::nullopt, other + "\n", other, ""},
-      {"first uninitialized", "uninitialized\n", other, other, ""},
-      {"first all zeros", "00000000000000000000000000000000\n", other, other, ""},
-      {"neither: the first's failure", "uninitialized\n", "", std::nullopt, "machineid: FIRST: uninitialized"},
-      {"first absent, second invalid", std::nullopt, "x\n", std::nullopt,
-       "machineid: open FIRST: no such file or directory"},
+      {"first absent: the second", std::nullopt, other + "\n", other, ""},
+      {"first uninitialized: its own failure", "uninitialized\n", other, std::nullopt,
+       "machineid: FIRST: uninitialized"},
+      {"first empty: its own failure", "", other, std::nullopt,
+       "machineid: FIRST: no machine identifier (empty or all zeros)"},
+      {"first a directory: its own failure", "/", other, std::nullopt, "machineid: read FIRST: is a directory"},
       {"first invalid, second absent", "x\n", std::nullopt, std::nullopt, "machineid: FIRST: not a machine identifier"},
+      {"first absent, second invalid: the first is absent", std::nullopt, "x\n", std::nullopt,
+       "machineid: open FIRST: no such file or directory"},
+      {"neither", std::nullopt, std::nullopt, std::nullopt, "machineid: open FIRST: no such file or directory"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    std::filesystem::remove(path("first"));
+    std::filesystem::remove_all(path("first"));
     std::filesystem::remove(path("second"));
-    if (c.first) write("first", *c.first);
+    if (c.first == "/") {
+      std::filesystem::create_directory(path("first"));
+    } else if (c.first) {
+      write("first", *c.first);
+    }
     if (c.second) write("second", *c.second);
     const std::string first = path("first");
     const auto id = detail::read_checked_id(first.c_str(), path("second").c_str());

@@ -7,6 +7,7 @@
 #
 # Usage: tests/library_symbols_test.sh VERSION_SCRIPT ARCHIVE [SHARED_LIBRARY] [NM] [READELF]
 set -u
+export LC_ALL=C
 if [ -n "${MACHINEID_SANITIZED:-}" ]; then
   echo "skipped: this library is built with the sanitizers, whose run time it then needs, unlike the one that ships"
   exit 77
@@ -23,16 +24,20 @@ same() {  # WHAT GOT WANT
   if [ "$2" = "$3" ]; then ok "$1"; else wrong "$1:"$'\n'"got:"$'\n'"$2"$'\n'"want:"$'\n'"$3"; fi
 }
 
-public=$(sed -n 's/^ *\(machineid_[a-z0-9_]*\);$/\1/p' "$script" | sort)
+# Each public name with the version node that it is listed under: "NAME@@NODE".
+versioned=$(awk '/^MACHINEID_[0-9.]+ \{$/ { node = $1 } /^ +machineid_[a-z0-9_]+;$/ { sub(/;$/, "", $1); print $1 "@@" node }' "$script" | sort)
+public=$(sed 's/@@.*//' <<<"$versioned" | sort)
+nodes=$(awk '/^MACHINEID_[0-9.]+ \{$/ { print $1 }' "$script" | sort)
 [ -n "$public" ] || { echo "no public name in $script"; exit 1; }
-node=$(sed -n 's/^\(MACHINEID_[0-9.]*\) {$/\1/p' "$script")
 
 # Every defined name that is not local, whatever its kind: functions, data, weak and unique ones.
 same "the archive's global names are the public functions" \
   "$("$nm" --defined-only --extern-only "$archive" | awk 'NF == 3 { print $3 }' | sort)" "$public"
+# A symbol line reads "Num: Value Size Type Bind Vis Ndx Name", where ppc64le puts
+# "[<localentry>: 8]" after the visibility: that goes first, so that the fields are counted alike.
 same "each of them is hidden, so that a shared object that links the archive keeps it to itself" \
-  "$("$readelf" -sW "$archive" | awk '$5 != "LOCAL" && $7 != "UND" && $8 ~ /^machineid_/ { print $6 }' | sort -u)" \
-  "HIDDEN"
+  "$("$readelf" -sW "$archive" | sed 's/\[<[^]]*>[^]]*\]//' |
+    awk '$5 != "LOCAL" && $7 != "UND" && $8 ~ /^machineid_/ { print $6 }' | sort -u)" "HIDDEN"
 
 # Names that only the C++ library, the compiler's run time or one C library's insides define.
 foreign() { grep -E '^(_Z|__cxa_|__gxx_|_Unwind_|__cxx|__libc_|_dl_|__GI_|__glibc_)' || true; }
@@ -40,12 +45,14 @@ same "the archive needs no name of the C++ library or of one C library's insides
   "$("$nm" --undefined-only "$archive" | awk '{ print $NF }' | foreign | sort -u)" ""
 
 if [ -n "$shared" ]; then
-  same "the shared library exports the public functions under $node, and nothing else" \
-    "$("$nm" -D --defined-only "$shared" | awk '{ print $3 }' | sort)" \
-    "$(printf '%s\n' "$node" $(sed "s/\$/@@$node/" <<<"$public") | sort)"
-  # On aarch64 the C library keeps the stack protector's guard in its dynamic loader.
+  same "the shared library exports the public functions, each under its version node, and nothing else" \
+    "$("$nm" -D --defined-only "$shared" | awk '{ print $3 }' | sort)" "$(printf '%s\n' $nodes $versioned | sort)"
+  # The C library's dynamic loader is part of it, and some machines' C library keeps a name there
+  # that compiled code reads: the stack protector's guard, on aarch64. Nothing else may be needed:
+  # no C++ library, and no helper library of the compiler (libgcc_s).
   same "the shared library needs the C library alone" \
-    "$("$readelf" -dW "$shared" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -v '^ld-linux-')" "libc.so.6"
+    "$("$readelf" -dW "$shared" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' | grep -vE '^ld(-linux)?[-a-z0-9_.]*\.so\.[0-9]+$')" \
+    "libc.so.6"
   same "the shared library's name" "$("$readelf" -dW "$shared" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p')" \
     "libmachineid.so.1"
   # Every shared object that g++ or clang links asks for __cxa_finalize, weakly, from its start-up

@@ -5,12 +5,16 @@
 #include <machineid.h>  // where 1.0 had it; it forwards to <machineid/machineid.h>
 #include <machineid/machineid.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -20,7 +24,10 @@
 #include <functional>
 #include <new>
 #include <optional>
+#include <ostream>
+#include <sstream>
 #include <string>
+#include <thread>
 #include <type_traits>
 #include <utility>
 #include <vector>
@@ -31,6 +38,12 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+
+// An environment variable, or "" when it is not set.
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
 
 // A 1.0 and a 1.2 caller's code still builds: the old header, the aggregates of two and of three, a
 // trim that never throws.
@@ -78,10 +91,13 @@ class LibraryTest : public testing::Test {
     std::string pattern = (fs::temp_directory_path() / "machineid-library-XXXXXX").string();
     ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
     root_ = pattern;
+    // Open to every user, for the runs as one without privilege.
+    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
+                               fs::perms::others_read | fs::perms::others_exec);
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
-    // The system's /proc, and what a program of the system needs to run in the tree.
-    binds_ = sandbox::borrow(root_, {"usr", "bin", "lib", "lib64", "proc"});
+    // The system's /proc and /dev, and what a program of the system needs to run in the tree.
+    binds_ = sandbox::borrow(root_, {"usr", "bin", "lib", "lib64", "proc", "dev"});
   }
   void TearDown() override {
     if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";
@@ -91,11 +107,14 @@ class LibraryTest : public testing::Test {
     std::ofstream(root_ / where, std::ios::binary) << contents;
   }
 
-  // Runs `body` in a child whose "/" is the tree, and returns the texts it reported.
-  std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body) const {
+  // Runs `body` in a child whose "/" is the tree, as `user` when one is given, and returns the
+  // texts it reported. The child is forked from a process that has read no identifier, so it
+  // starts with nothing kept.
+  std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body,
+                                   std::optional<uid_t> user = std::nullopt) const {
     int ends[2];
     EXPECT_EQ(::pipe(ends), 0);
-    const sandbox::Entry entry(root_.string(), binds_, std::nullopt);
+    const sandbox::Entry entry(root_.string(), binds_, user);
     const pid_t pid = ::fork();
     if (pid == 0) {
       ::close(ends[0]);
@@ -190,21 +209,86 @@ TEST_F(LibraryTest, BothInterfacesGiveTheLookupsResult) {
 }
 
 TEST(CInterface, RefusesNoStructure) {
+  unsigned char id[16];
+  std::memset(id, 0xFF, sizeof id);
+  const unsigned char app[16] = {};
+  char text[MACHINEID_UUID_TEXT_SIZE];
   EXPECT_EQ(machineid_get(nullptr), EINVAL);
   EXPECT_EQ(machineid_app_specific("8e5c8f2a7e0d4c42a1c2b3d4e5f60718", nullptr), EINVAL);
   EXPECT_EQ(machineid_id128(nullptr), EINVAL);
+  EXPECT_EQ(machineid_app_specific_id128(app, nullptr), EINVAL);
+  EXPECT_EQ(machineid_app_specific_id128(nullptr, id), EINVAL);
+  EXPECT_EQ(std::to_array(id), (std::array<unsigned char, 16>{}));
+  EXPECT_EQ(machineid_parse_id128(nullptr, id), EINVAL);
+  EXPECT_EQ(machineid_parse_id128("8e5c8f2a7e0d4c42a1c2b3d4e5f60718", nullptr), EINVAL);
+  EXPECT_EQ(machineid_format_id128(nullptr, text), nullptr);
+  EXPECT_EQ(machineid_format_id128(id, nullptr), nullptr);
+  EXPECT_EQ(machineid_format_uuid(nullptr, text), nullptr);
+  EXPECT_EQ(machineid_format_uuid(id, nullptr), nullptr);
+}
+
+// Identifiers as text through both interfaces: parsed from 32 digits or a UUID, in either case,
+// and formatted as both, in lower case; anything else is EINVAL, with zeros.
+TEST(BothInterfaces, ParseAndFormatIdentifiers) {
+  const std::string digits = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
+  const std::string uuid = "8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718";
+  const struct {
+    std::string text;
+    bool parses;
+  } cases[] = {
+      {digits, true},
+      {"8E5C8F2A7E0D4C42A1C2B3D4E5F60718", true},
+      {uuid, true},
+      {"8E5C8F2A-7E0D-4C42-A1C2-b3d4e5f60718", true},
+      {"", false},
+      {digits + "\n", false},
+      {digits.substr(1), false},
+      {"{" + uuid + "}", false},
+      {digits.substr(0, 8) + std::string(1, '\0') + digits.substr(9), false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
+    unsigned char bytes[16];
+    const int error = machineid_parse_id128(c.text.c_str(), bytes);
+    const machineid::Id128 parsed = machineid::parse(c.text);
+    char text[MACHINEID_UUID_TEXT_SIZE];
+    if (c.parses) {
+      EXPECT_EQ(error, 0);
+      EXPECT_FALSE(parsed.error);
+      EXPECT_EQ(std::to_array(bytes), parsed.bytes);
+      EXPECT_EQ(std::string(machineid_format_id128(bytes, text)), digits);
+      EXPECT_EQ(std::string(machineid_format_uuid(bytes, text)), uuid);
+      EXPECT_EQ(parsed.hex(), digits);
+      EXPECT_EQ(parsed.uuid(), uuid);
+    } else {
+      EXPECT_EQ(error, EINVAL);
+      EXPECT_EQ(std::to_array(bytes), (std::array<unsigned char, 16>{}));
+      EXPECT_EQ(parsed.error, std::errc::invalid_argument);
+      EXPECT_EQ(parsed.hex(), "");
+      EXPECT_EQ(parsed.uuid(), "");
+    }
+  }
 }
 
 constexpr const char* kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
+constexpr std::array<std::uint8_t, 16> kAppIdBytes = {0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42,
+                                                      0xa1, 0xc2, 0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18};
 
-// The checked identifier and the app-specific one, through both interfaces: from /etc/machine-id,
-// judged as systemd judges it, or else from the D-Bus copy.
+// The checked identifier, or its error number.
+std::string checked_id_or_error(const machineid::Id128& id) {
+  return id.error ? "error " + std::to_string(id.error.value()) : id.hex();
+}
+
+// The checked identifier and the app-specific one, through both interfaces and in both forms: from
+// /etc/machine-id, judged as systemd judges it, or from the D-Bus copy where there is no
+// /etc/machine-id.
 TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
   const std::string machine_id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
   const std::string derived = "ee17e95a45e449289743327de8506eb9";
   const std::string not_id = "machineid: /etc/machine-id: not a machine identifier";
   const std::string zeros = "00000000000000000000000000000000";
   const std::string no_id = "machineid: /etc/machine-id: no machine identifier (empty or all zeros)";
+  const std::string absent = "machineid: open /etc/machine-id: no such file or directory";
   const std::string bad_app = "machineid: the app ID is neither 32 hexadecimal digits nor a UUID";
   const struct {
     const char* name;
@@ -223,17 +307,19 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
       {"the app ID as a UUID", machine_id, std::nullopt, "8E5C8F2A-7e0d-4c42-A1C2-b3d4e5f60718", machine_id, 0, derived,
        "", 0},
       {"/etc's, not the D-Bus copy", machine_id, zeros.substr(1) + "1", kAppId, machine_id, 0, derived, "", 0},
-      {"the D-Bus copy when /etc's is not one", "uninitialized\n", machine_id + "\n", kAppId, machine_id, 0, derived,
-       "", 0},
-      {"white space is not trimmed", " " + machine_id + "\r\n", std::nullopt, kAppId, "", EINVAL, "", not_id, EINVAL},
-      {"neither file", std::nullopt, std::nullopt, kAppId, "", ENOENT, "",
-       "machineid: open /etc/machine-id: no such file or directory", ENOENT},
+      {"the D-Bus copy where there is no /etc/machine-id", std::nullopt, machine_id + "\n", kAppId, machine_id, 0,
+       derived, "", 0},
+      {"/etc's failure, not masked by the D-Bus copy", "uninitialized\n", machine_id + "\n", kAppId, "", ENOPKG, "",
+       "machineid: /etc/machine-id: uninitialized", ENOPKG},
+      {"white space is not trimmed", " " + machine_id + "\r\n", std::nullopt, kAppId, "", EUCLEAN, "", not_id, EUCLEAN},
+      {"neither file", std::nullopt, std::nullopt, kAppId, "", ENOENT, "", absent, ENOENT},
+      {"no /etc/machine-id, and the D-Bus copy none either", std::nullopt, "uninitialized\n", kAppId, "", ENOENT, "",
+       absent, ENOENT},
       {"uninitialized", "uninitialized\n", std::nullopt, kAppId, "", ENOPKG, "",
        "machineid: /etc/machine-id: uninitialized", ENOPKG},
       {"empty", "", std::nullopt, kAppId, "", ENOMEDIUM, "", no_id, ENOMEDIUM},
       {"all zeros, which systemd refuses", zeros + "\n", std::nullopt, kAppId, "", ENOMEDIUM, "", no_id, ENOMEDIUM},
-      {"a digit short", machine_id.substr(1), std::nullopt, kAppId, "", EINVAL, "", not_id, EINVAL},
-      {"/etc's failure when the copy fails too", "x\n", "uninitialized\n", kAppId, "", EINVAL, "", not_id, EINVAL},
+      {"a digit short", machine_id.substr(1), std::nullopt, kAppId, "", EUCLEAN, "", not_id, EUCLEAN},
       {"an app ID that is not one", machine_id, std::nullopt, "8e5c8f2a7e0d4c42", machine_id, 0, "", bad_app, EINVAL},
       {"an app ID checked before the files are read", std::nullopt, std::nullopt, "", "", ENOENT, "", bad_app, EINVAL},
       {"no app ID at all", machine_id, std::nullopt, nullptr, machine_id, 0, "", bad_app, EINVAL},
@@ -255,6 +341,13 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
           std::to_string(checked.error.value()),
           checked.hex(),
       };
+      // The 16-byte form, from the app ID's 16 bytes.
+      unsigned char app_bytes[16];
+      const int app_bytes_returned = machineid_app_specific_id128(kAppIdBytes.data(), app_bytes);
+      const machineid::Id128 app = machineid::app_specific(kAppIdBytes);
+      texts.insert(texts.end(), {std::to_string(app_bytes_returned),
+                                 app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
+                                 checked_id_or_error(app)});
       if (app_id != nullptr) {
         const machineid::Lookup lookup = machineid::app_specific(app_id);
         texts.insert(texts.end(), {lookup.id, lookup.failure, std::to_string(lookup.error.value())});
@@ -267,6 +360,9 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
       return texts;
     });
     std::vector<std::string> want = {std::to_string(c.id_error), c.id, std::to_string(c.id_error), c.id};
+    const std::string app_of_kAppId = c.id.empty() ? "" : derived;
+    want.insert(want.end(), {std::to_string(c.id_error), app_of_kAppId,
+                             c.id_error == 0 ? derived : "error " + std::to_string(c.id_error)});
     if (c.app_id != nullptr) want.insert(want.end(), {c.app, c.failure, std::to_string(c.error)});
     want.insert(want.end(),
                 {std::to_string(c.error), c.app.empty() ? "(null)" : c.app, c.failure.empty() ? "(null)" : c.failure});
@@ -274,93 +370,283 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
   }
 }
 
-// What systemd-id128 makes of a machine-ID file at /etc/machine-id: the identifier and the one for
-// kAppId, or for each the text of its error.
+// The first checked identifier found is kept: a later call returns it whatever the files hold
+// then, and so does a child forked after it. A failure is not kept, so the identifier is found as
+// soon as it is written. machineid_get() keeps nothing.
+TEST_F(LibraryTest, KeepsTheFirstCheckedIdentifierItFinds) {
+  const std::string first = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+  const std::string second = "0123456789abcdef0123456789abcdef";
+  const std::string derived = "ee17e95a45e449289743327de8506eb9";
+  const auto got = in_tree([&] {
+    const auto write = [](const char* path, const std::string& contents) {
+      std::ofstream(path, std::ios::binary) << contents;
+    };
+    std::vector<std::string> texts;
+    const auto note = [&] {
+      texts.push_back(checked_id_or_error(machineid::id128()));
+      texts.push_back(checked_id_or_error(machineid::app_specific(kAppIdBytes)));
+      texts.push_back(machineid::app_specific(kAppId).id);
+      texts.push_back(machineid::get().id);
+    };
+    note();  // nothing yet
+    write("/etc/machine-id", first + "\n");
+    write("/var/lib/dbus/machine-id", "a copy\n");
+    note();  // found, and kept
+    write("/etc/machine-id", second + "\n");
+    write("/var/lib/dbus/machine-id", "another copy\n");
+    note();  // kept, though the files changed
+    ::unlink("/etc/machine-id");
+    const pid_t child = ::fork();
+    if (child == 0) {
+      const bool same = checked_id_or_error(machineid::id128()) == first;
+      ::_exit(same ? 0 : 1);
+    }
+    int status = -1;
+    ::waitpid(child, &status, 0);
+    texts.emplace_back(status == 0 ? "the child's is the parent's" : "the child's differs");
+    return texts;
+  });
+  const std::string none = "error " + std::to_string(ENOENT);
+  const std::vector<std::string> want = {
+      none,
+      none,
+      "",
+      "",  // nothing yet
+      first,
+      derived,
+      derived,
+      "a copy",  // found, and kept
+      first,
+      derived,
+      derived,
+      "another copy",  // kept, while get() reads the file again
+      "the child's is the parent's",
+  };
+  EXPECT_EQ(got, want);
+}
+
+// Threads that look for the identifier at the same moment, before any has kept it, all find it,
+// and the same one.
+TEST_F(LibraryTest, ThreadsThatLookAtOnceAllFindTheSameIdentifier) {
+  const std::string id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+  put("etc/machine-id", id + "\n");
+  const auto got = in_tree([] {
+    constexpr int kThreads = 16;
+    std::atomic<int> waiting{kThreads};
+    std::vector<std::string> found(kThreads);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < kThreads; ++i) {
+      threads.emplace_back([&, i] {
+        waiting.fetch_sub(1);
+        while (waiting.load() > 0) {
+        }
+        found[static_cast<size_t>(i)] =
+            checked_id_or_error(machineid::id128()) + " " + checked_id_or_error(machineid::app_specific(kAppIdBytes));
+      });
+    }
+    for (auto& t : threads) t.join();
+    std::sort(found.begin(), found.end());
+    found.erase(std::unique(found.begin(), found.end()), found.end());
+    return found;
+  });
+  EXPECT_EQ(got, std::vector<std::string>{id + " ee17e95a45e449289743327de8506eb9"});
+}
+
+// What a program of systemd's makes of the machine's identifier, in the tree: the identifier and
+// the one for kAppId as 32 digits, or for each "error N" with N its positive error number.
 struct SystemdView {
   std::string id;
   std::string app;
+  bool operator==(const SystemdView&) const = default;
 };
 
-// The text of an error as systemd-id128 ends its message with it: "No medium found", say.
-std::string systemd_text(int error) { return std::strerror(error); }
+std::ostream& operator<<(std::ostream& out, const SystemdView& view) {
+  return out << "{" << view.id << ", " << view.app << "}";
+}
 
-// The library against systemd-id128 for pairs of files: where systemd reads /etc/machine-id and
-// finds an identifier, the library gives the same one and the same app-specific identifier; where
-// systemd refuses it, the library gives what systemd makes of the D-Bus copy, or else the same
-// error that systemd gave for /etc/machine-id.
-TEST_F(LibraryTest, AgreesWithSystemdId128OnEveryPairOfFiles) {
-  if (!fs::exists("/usr/bin/systemd-id128")) GTEST_SKIP() << "needs systemd-id128, to compare with";
+// The output of `command`, run by the shell; "(failed)" appended when it fails.
+std::string output_of(const std::string& command) {
+  std::string out;
+  if (FILE* p = ::popen(command.c_str(), "r")) {
+    for (char line[256]; std::fgets(line, sizeof line, p) != nullptr;) out += line;
+    if (::pclose(p) != 0) out += "(failed)";
+  }
+  return out;
+}
+
+// The error number whose description systemd-id128 ends its message with ("No medium found"), as
+// "error N".
+std::string error_of_text(const std::string& message) {
+  const std::string text = message.substr(message.rfind(": ") + 2);
+  for (int n = 1; n < 4096; ++n) {
+    if (text == std::strerror(n)) return "error " + std::to_string(n);
+  }
+  return "error (" + text + ")";
+}
+
+// What libsystemd's sd_id128_get_machine() and sd_id128_get_machine_app_specific() give, through
+// the probe at /probe in the tree, which prints one line each.
+SystemdView libsystemd_view() {
+  std::istringstream lines(output_of("/probe " + std::string(kAppId)));
+  SystemdView view;
+  std::getline(lines, view.id);
+  std::getline(lines, view.app);
+  return view;
+}
+
+// What systemd-id128 prints for the same, its error message turned into the error's number.
+SystemdView systemd_id128_view() {
+  std::vector<std::string> results;
+  for (const std::string& options : {std::string(), " --app-specific=" + std::string(kAppId)}) {
+    std::string out = output_of("/usr/bin/systemd-id128 machine-id" + options + " 2>&1");
+    if (out.ends_with("(failed)")) out = error_of_text(out.substr(0, out.find('\n')));
+    if (!out.empty() && out.back() == '\n') out.pop_back();
+    results.push_back(out);
+  }
+  return {results[0], results[1]};
+}
+
+// The library's checked identifier and the one for kAppId, in each form of the app-specific one,
+// which must agree.
+SystemdView library_view() {
+  const std::string app = checked_id_or_error(machineid::app_specific(kAppIdBytes));
+  const machineid::Lookup text = machineid::app_specific(kAppId);
+  const std::string app_of_text = text.error ? "error " + std::to_string(text.error.value()) : text.id;
+  return {checked_id_or_error(machineid::id128()), app == app_of_text ? app : app + " but " + app_of_text};
+}
+
+// The library against libsystemd itself, and systemd-id128, each run on the same files in a tree:
+// every content of /etc/machine-id alone, beside a valid D-Bus copy and beside an invalid one, and
+// every content of the D-Bus copy where there is no /etc/machine-id. The expected answer is always
+// libsystemd's, with two differences allowed: where libsystemd finds no /etc/machine-id (ENOENT)
+// and the D-Bus copy holds an identifier, the library gives that, as libsystemd judges the same
+// contents at /etc/machine-id; and a libsystemd older than 257, which says EINVAL for contents that
+// are no identifier, where the library, as 257 does, says EUCLEAN. The runs are made as an
+// ordinary user, so that a file without read permission cannot be read.
+TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
+#if !defined(TELEMETRY_SYSTEMD_PROBE)
+  GTEST_SKIP() << "needs libsystemd's header, to build the probe that asks it (apt-get install libsystemd-dev)";
+#else
+  fs::copy_file(TELEMETRY_SYSTEMD_PROBE, root_ / "probe");
+  const bool with_cli = fs::exists("/usr/bin/systemd-id128");
+  // The version of libsystemd, which the probe was built against.
+  constexpr int version = TELEMETRY_SYSTEMD_VERSION;
   const std::string id = "5e3f1c9a2b7d4e8f9a0b1c2d3e4f5a6b";
-  const std::string other = "0123456789abcdef0123456789abcdef\n";
-  const std::optional<std::string> contents[] = {
-      std::nullopt,  // absent
-      id + "\n",
-      id,
-      "5E3F1C9A2B7D4E8F9A0B1C2D3E4F5A6B\n",
-      "  " + id + "\n",
-      id + "\r\n",
-      id + "\n\n",
-      "",
-      "\n",
-      "uninitialized\n",
-      "uninitialized",
-      "00000000000000000000000000000000\n",
-      id.substr(1) + "\n",
-      id + "a\n",
-      "5e3f1c9a-2b7d-4e8f-9a0b-1c2d3e4f5a6b\n",
-      "not an identifier\n",
-      id.substr(0, 8) + std::string(1, '\0') + id.substr(9) + "\n",
+  // What a machine-ID path holds: text, or nothing, or a file of another kind.
+  struct Content {
+    enum Kind { text, absent, socket, directory, unreadable } kind;
+    std::string bytes;
   };
-  // Runs systemd-id128 in the tree with `etc` at /etc/machine-id.
-  const auto systemd = [&](const std::optional<std::string>& etc) {
-    fs::remove(root_ / "etc/machine-id");
-    if (etc) put("etc/machine-id", *etc);
-    const auto got = in_tree([] {
-      std::vector<std::string> results;
-      for (const std::string& options : {std::string(), " --app-specific=" + std::string(kAppId)}) {
-        std::string out;
-        const std::string command = "/usr/bin/systemd-id128 machine-id" + options + " 2>&1";
-        if (FILE* p = ::popen(command.c_str(), "r")) {
-          for (char line[256]; std::fgets(line, sizeof line, p) != nullptr;) out += line;
-          if (::pclose(p) != 0) out = "error: " + out.substr(out.rfind(": ") + 2);
-        }
-        if (!out.empty() && out.back() == '\n') out.pop_back();
-        results.push_back(out);
-      }
-      return results;
-    });
-    return got.size() == 2 ? SystemdView{got[0], got[1]} : SystemdView{"(no report)", ""};
+  const std::vector<Content> contents = {
+      {Content::absent, ""},
+      {Content::text, id + "\n"},
+      {Content::text, id},
+      {Content::text, "5E3F1C9A2B7D4E8F9A0B1C2D3E4F5A6B\n"},
+      {Content::text, "  " + id + "\n"},
+      {Content::text, id + "\r\n"},
+      {Content::text, id + "\n\n"},
+      {Content::text, ""},
+      {Content::text, "\n"},
+      {Content::text, "uninitialized\n"},
+      {Content::text, "uninitialized"},
+      {Content::text, "00000000000000000000000000000000\n"},
+      {Content::text, id.substr(1) + "\n"},
+      {Content::text, id + "a\n"},
+      {Content::text, "5e3f1c9a-2b7d-4e8f-9a0b-1c2d3e4f5a6b\n"},
+      {Content::text, "not an identifier\n"},
+      {Content::text, id.substr(0, 8) + std::string(1, '\0') + id.substr(9) + "\n"},
+      {Content::socket, ""},
+      {Content::directory, ""},
+      {Content::unreadable, id + "\n"},
   };
-  std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> pairs;
-  for (const auto& c : contents) {
-    pairs.emplace_back(c, std::nullopt);
-    pairs.emplace_back(c, other);
-    pairs.emplace_back(c, c);
-    pairs.emplace_back(std::nullopt, c);
-    pairs.emplace_back("uninitialized\n", c);
-  }
-  for (const auto& [etc, dbus] : pairs) {
-    SCOPED_TRACE("/etc/machine-id " + (etc ? testing::PrintToString(*etc) : "absent") + ", the D-Bus copy " +
-                 (dbus ? testing::PrintToString(*dbus) : "absent"));
-    SystemdView want = systemd(etc);
-    if (want.id.starts_with("error: ")) {
-      const SystemdView copy = systemd(dbus);
-      if (!copy.id.starts_with("error: ")) want = copy;
+  const auto describe = [](const Content& c) {
+    switch (c.kind) {
+      case Content::absent:
+        return std::string("absent");
+      case Content::socket:
+        return std::string("a socket");
+      case Content::directory:
+        return std::string("a directory");
+      case Content::unreadable:
+        return "unreadable " + testing::PrintToString(c.bytes);
+      default:
+        return testing::PrintToString(c.bytes);
     }
-    fs::remove(root_ / "etc/machine-id");
-    fs::remove(root_ / "var/lib/dbus/machine-id");
-    if (etc) put("etc/machine-id", *etc);
-    if (dbus) put("var/lib/dbus/machine-id", *dbus);
-    const auto ours = in_tree([] {
-      const machineid::Id128 checked = machineid::id128();
-      const machineid::Lookup app = machineid::app_specific(kAppId);
-      return std::vector<std::string>{
-          checked.error ? "error: " + systemd_text(checked.error.value()) : checked.hex(),
-          app.error ? "error: " + systemd_text(app.error.value()) : app.id,
-      };
-    });
-    EXPECT_EQ(ours, (std::vector<std::string>{want.id, want.app}));
+  };
+  const auto place = [&](const char* where, const Content& c) {
+    const fs::path path = root_ / where;
+    fs::remove_all(path);
+    switch (c.kind) {
+      case Content::absent:
+        break;
+      case Content::socket: {
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        sockaddr_un address{};
+        address.sun_family = AF_UNIX;
+        ASSERT_LT(path.string().size(), sizeof address.sun_path);
+        std::strcpy(address.sun_path, path.c_str());
+        ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0);
+        ::close(fd);
+        break;
+      }
+      case Content::directory:
+        fs::create_directory(path);
+        break;
+      default:
+        put(where, c.bytes);
+        fs::permissions(path, c.kind == Content::unreadable ? fs::perms::none
+                                                            : fs::perms::owner_read | fs::perms::owner_write |
+                                                                  fs::perms::group_read | fs::perms::others_read);
+    }
+  };
+  constexpr uid_t kNobody = 65534;
+  // What libsystemd, systemd-id128 and the library make of the files as they are.
+  const auto views = [&](const Content& etc, const Content& dbus) {
+    place("etc/machine-id", etc);
+    place("var/lib/dbus/machine-id", dbus);
+    const auto got = in_tree(
+        [with_cli] {
+          const SystemdView lib = libsystemd_view();
+          const SystemdView cli = with_cli ? systemd_id128_view() : lib;
+          const SystemdView ours = library_view();
+          return std::vector<std::string>{lib.id, lib.app, cli.id, cli.app, ours.id, ours.app};
+        },
+        kNobody);
+    EXPECT_EQ(got.size(), 6U);
+    if (got.size() != 6) return std::array<SystemdView, 3>{};
+    return std::array<SystemdView, 3>{SystemdView{got[0], got[1]}, {got[2], got[3]}, {got[4], got[5]}};
+  };
+  const Content valid{Content::text, "0123456789abcdef0123456789abcdef\n"};
+  const Content invalid{Content::text, "not an identifier\n"};
+  std::vector<std::pair<Content, Content> > pairs;
+  for (const Content& c : contents) {
+    pairs.emplace_back(c, Content{Content::absent, ""});
+    pairs.emplace_back(c, valid);
+    pairs.emplace_back(c, invalid);
+    pairs.emplace_back(Content{Content::absent, ""}, c);
   }
+  const std::string absent = "error " + std::to_string(ENOENT);
+  for (const auto& [etc, dbus] : pairs) {
+    SCOPED_TRACE("/etc/machine-id " + describe(etc) + ", the D-Bus copy " + describe(dbus));
+    const auto [lib, cli, ours] = views(etc, dbus);
+    EXPECT_EQ(cli, lib) << "systemd-id128 and libsystemd disagree";
+    SystemdView want = lib;
+    if (want.id == absent && etc.kind == Content::absent) {
+      // The one extension: the D-Bus copy, judged as libsystemd judges those contents at
+      // /etc/machine-id, where it finds an identifier there.
+      const SystemdView copy = views(dbus, Content{Content::absent, ""})[0];
+      if (!copy.id.starts_with("error ")) want = copy;
+    }
+    if (version < 257) {
+      const std::string einval = "error " + std::to_string(EINVAL);
+      const std::string euclean = "error " + std::to_string(EUCLEAN);
+      for (auto [wanted, got] : {std::pair{&want.id, &ours.id}, std::pair{&want.app, &ours.app}}) {
+        if (*wanted == einval && *got == euclean) *wanted = euclean;
+      }
+    }
+    EXPECT_EQ(ours, want);
+  }
+#endif
 }
 
 // The app-specific identifier is systemd's for the same machine identifier and app ID, however the
@@ -396,15 +682,15 @@ TEST_F(LibraryTest, AgreesWithSystemdId128OnEverySpellingOfTheAppId) {
   }
 }
 
-// An identifier that fits in memory once but not twice: the read succeeds and the copy for the
-// caller cannot be had. The C interface says so with ENOMEM, and the C++ one with std::bad_alloc;
-// neither crashes, and the memory of the read is given back.
-TEST_F(LibraryTest, RunningOutOfMemoryForTheResultLeaksNothing) {
+// An identifier that fits in memory once but not twice: the C interface hands over the memory it
+// was read into, so it succeeds with no more than the file's size and a page or two, and gives all
+// of it back on release; the C++ one, which must copy it into a string, says so with
+// std::bad_alloc, and gives its memory back too.
+TEST_F(LibraryTest, ALargeIdentifierIsHeldOnce) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
 #endif
-  const char* emulator = std::getenv("TELEMETRY_EMULATOR");
-  if (emulator != nullptr && *emulator != '\0')
+  if (!setting("TELEMETRY_EMULATOR").empty())
     GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
   constexpr size_t kSize = size_t{24} << 20;
   put("var/lib/dbus/machine-id", "");
@@ -422,14 +708,16 @@ TEST_F(LibraryTest, RunningOutOfMemoryForTheResultLeaksNothing) {
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::vector<std::string>{"no limit"};
     machineid_lookup c_lookup{};
     const int returned = machineid_get(&c_lookup);
+    const size_t held = mapped() - before;
     std::vector<std::string> texts = {
         std::to_string(returned),
-        std::to_string(c_lookup.error),
-        c_lookup.id == nullptr ? "(null)" : "an identifier",
-        c_lookup.failure == nullptr ? "(null)" : c_lookup.failure,
-        mapped() == before ? "given back" : "kept: " + std::to_string(mapped() - before),
+        c_lookup.id == nullptr ? "(null)" : std::to_string(c_lookup.length) + " bytes",
+        c_lookup.id != nullptr && c_lookup.id[c_lookup.length] == '\0' ? "NUL-terminated" : "not NUL-terminated",
+        held <= kSize + 2 * static_cast<size_t>(::sysconf(_SC_PAGESIZE)) ? "held once"
+                                                                         : "held: " + std::to_string(held),
     };
     machineid_release(&c_lookup);
+    texts.emplace_back(mapped() == before ? "given back" : "kept: " + std::to_string(mapped() - before));
     try {
       texts.emplace_back(machineid::get().id.size() == kSize ? "an identifier" : "another result");
     } catch (const std::bad_alloc&) {
@@ -439,10 +727,35 @@ TEST_F(LibraryTest, RunningOutOfMemoryForTheResultLeaksNothing) {
     return texts;
   });
   const std::vector<std::string> want = {
-      std::to_string(ENOMEM), std::to_string(ENOMEM), "(null)",     "machineid: cannot allocate memory",
-      "given back",           "std::bad_alloc",       "given back",
+      "0",          std::to_string(kSize) + " bytes", "NUL-terminated", "held once", "given back", "std::bad_alloc",
+      "given back",
   };
   EXPECT_EQ(got, want);
+}
+
+// Identifiers of each size about the one from which the C interface hands over the memory they were
+// read into rather than a copy, with white space around them to be trimmed: each is whole, ends
+// with a NUL byte, and is given back by the release.
+TEST_F(LibraryTest, HandsOverIdentifiersOfEverySizeWhole) {
+  const auto got = in_tree([] {
+    std::vector<std::string> wrong;
+    for (size_t size = 200; size <= 300; ++size) {
+      for (const std::string& around : {std::string(), std::string(" \n"), std::string(300, ' ')}) {
+        std::string id(size, 'x');
+        for (size_t i = 0; i < size; ++i) id[i] = static_cast<char>('a' + i % 26);
+        std::ofstream("/var/lib/dbus/machine-id", std::ios::binary | std::ios::trunc) << around << id << around;
+        machineid_lookup lookup{};
+        const int error = machineid_get(&lookup);
+        if (error != 0 || lookup.length != size || std::string(lookup.id, lookup.length) != id ||
+            lookup.id[size] != '\0') {
+          wrong.push_back(std::to_string(size) + " with " + std::to_string(around.size()) + " around");
+        }
+        machineid_release(&lookup);
+      }
+    }
+    return wrong;
+  });
+  EXPECT_EQ(got, std::vector<std::string>{});
 }
 
 }  // namespace

@@ -9,7 +9,7 @@
 #include <system_error>
 
 int main() {
-  static_assert(MACHINEID_VERSION_NUMBER >= 10300);
+  static_assert(MACHINEID_VERSION_NUMBER >= 10400);
   if (machineid::trim(" \t id \r\n") != "id") return 1;
   if (std::string(machineid_version()) != MACHINEID_VERSION_STRING) return 1;
   // The number of a failure is there beside its text, in the system's category.
