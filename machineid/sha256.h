@@ -22,7 +22,7 @@ class Sha256 {
     length_ += bytes.size();
     while (!bytes.empty()) {
       const size_t n = bytes.size() < kBlockSize - filled_ ? bytes.size() : kBlockSize - filled_;
-      for (size_t i = 0; i < n; ++i) block_[filled_ + i] = bytes[i];
+      std::copy_n(bytes.begin(), n, block_.begin() + static_cast<std::ptrdiff_t>(filled_));
       filled_ += n;
       bytes = bytes.subspan(n);
       if (filled_ == kBlockSize) compress();
@@ -74,8 +74,10 @@ class Sha256 {
   // places, so that they trade places by name rather than by moves.
   [[gnu::always_inline]] static constexpr void round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e,
                                                      uint32_t f, uint32_t g, uint32_t& h, uint32_t constant_and_word) {
-    const uint32_t t1 = h + (rotate(e, 6) ^ rotate(e, 11) ^ rotate(e, 25)) + (g ^ (e & (f ^ g))) + constant_and_word;
-    const uint32_t t2 = (rotate(a, 2) ^ rotate(a, 13) ^ rotate(a, 22)) + ((a & b) | (c & (a | b)));
+    // The rotations by 6, 11 and 25 of e as one chain (and by 2, 13 and 22 of a), which takes fewer
+    // instructions where a rotation overwrites its operand.
+    const uint32_t t1 = h + rotate(e ^ rotate(e ^ rotate(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + constant_and_word;
+    const uint32_t t2 = rotate(a ^ rotate(a ^ rotate(a, 9), 11), 2) + ((a & b) | (c & (a | b)));
     d += t1;
     h = t1 + t2;
   }
