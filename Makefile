@@ -7,7 +7,10 @@ TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 MATRIX := $(BUILD)/matrix
-AARCH64 := $(BUILD)/aarch64
+# The machine of `make cross`, as Debian names it (arm64, armel, armhf, i386, ppc64el, riscv64,
+# s390x); NATIVE=1 runs its programs without the emulator, where the kernel runs them.
+ARCH ?= arm64
+CROSS := $(BUILD)/cross-$(ARCH)$(if $(NATIVE),-native)
 LINT := $(BUILD)/lint
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
@@ -18,7 +21,8 @@ SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machin
 # build never does.
 DEVELOPER := -DTELEMETRY_WERROR=ON
 
-.PHONY: all release run install dist package testing test sanitize fuzz matrix aarch64 distribution-root bench lint format clean
+.PHONY: all release run install dist package testing test sanitize fuzz matrix cross architectures distribution-root \
+        bench lint format clean
 
 all: release
 
@@ -78,11 +82,19 @@ fuzz:
 matrix: testing
 	tests/build_matrix.sh $(MATRIX) $(TESTING)/tests/e2e_tests
 
-# The C-library program for 64-bit ARM, cross-built, with its tests run under qemu-user.
-aarch64:
-	cmake -S . -B $(AARCH64) -DCMAKE_TOOLCHAIN_FILE=cmake/aarch64-linux-gnu.cmake -DCMAKE_BUILD_TYPE=Release $(DEVELOPER)
-	cmake --build $(AARCH64) -j $(JOBS)
-	tests/run_ctest.sh $(AARCH64) $(JOBS)
+# Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/TRIPLET.cmake),
+# and the whole suite run under qemu-user.
+cross:
+	triplet=$$(dpkg-architecture -a$(ARCH) -qDEB_HOST_GNU_TYPE 2>/dev/null) && \
+	  cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/$$triplet.cmake -DCMAKE_BUILD_TYPE=Release \
+	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
+	cmake --build $(CROSS) -j $(JOBS)
+	tests/run_ctest.sh $(CROSS) $(JOBS)
+
+# make cross for every machine that Debian releases for but this one, several at a time, and i386
+# natively too where the kernel runs it.
+architectures:
+	tests/every_architecture.sh $(BUILD) $(JOBS)
 
 # As root: the packages built and checked, and the suite run, in a clean Debian root as distributions
 # build in (debootstrap, then chroot).

@@ -1,58 +1,88 @@
 # SPDX-License-Identifier: MIT
 # The compiler and linker options of every target of the project, kept apart from what the user's
 # own flags (CMAKE_CXX_FLAGS, a distribution's) bring; all are added to targets PRIVATE.
+include(CheckCXXSourceCompiles)
 
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|amd64|AMD64|i[3-6]86)$")
-  set(TELEMETRY_X86 ON)
-else()
-  set(TELEMETRY_X86 OFF)
-endif()
-if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(aarch64|arm64|ARM64)$")
-  set(TELEMETRY_AARCH64 ON)
-else()
-  set(TELEMETRY_AARCH64 OFF)
-endif()
-if(TELEMETRY_X86 AND CMAKE_SIZEOF_VOID_P EQUAL 8)
-  set(TELEMETRY_X86_64 ON)
-else()
-  set(TELEMETRY_X86_64 OFF)
-endif()
+# The machine the compiler makes code for, from what it predefines, whatever the toolchain calls the
+# processor: TELEMETRY_X86 (32- or 64-bit), TELEMETRY_X86_64, TELEMETRY_AARCH64.
+function(telemetry_compiler_targets variable condition)
+  set(CMAKE_REQUIRED_QUIET ON)
+  check_cxx_source_compiles("#if !(${condition})\n#error another machine\n#endif\nint main() { return 0; }" ${variable})
+  set(${variable} ${${variable}} PARENT_SCOPE)
+endfunction()
+telemetry_compiler_targets(TELEMETRY_X86 "defined(__x86_64__) || defined(__i386__)")
+telemetry_compiler_targets(TELEMETRY_X86_64 "defined(__x86_64__)")
+telemetry_compiler_targets(TELEMETRY_AARCH64 "defined(__aarch64__)")
 
 set(TELEMETRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
-  -Wcast-align -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wundef
-  $<$<BOOL:${TELEMETRY_WERROR}>:-Werror>)
+  -Wcast-align -Wnull-dereference -Wformat=2 -Wimplicit-fallthrough -Wundef)
+if(TELEMETRY_WERROR)
+  list(APPEND TELEMETRY_WARNINGS -Werror)
+endif()
 
-# No exceptions to escape, no type information to carry, frame pointers for the stack dump,
-# symbols so that its addresses resolve, a stack protector and control-flow protection: on x86 the
-# marks for indirect-branch tracking and shadow stacks, on aarch64 branch targets (BTI) and signed
-# return addresses (PAC). Paths are recorded relative to the source and build folders, so that two
-# builds anywhere are identical.
-set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -g
+# No exceptions to escape, no type information to carry, frame pointers and unwind tables for the
+# stack dump, symbols so that its addresses resolve, a stack protector and control-flow protection:
+# on x86 the marks for indirect-branch tracking and shadow stacks, on aarch64 branch targets (BTI)
+# and signed return addresses (PAC). Paths are recorded relative to the source and build folders,
+# so that two builds anywhere are identical.
+set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -fasynchronous-unwind-tables -g
   -ffunction-sections -fdata-sections -fstack-protector-strong
-  $<$<BOOL:${TELEMETRY_X86}>:-fcf-protection=full>
-  $<$<BOOL:${TELEMETRY_AARCH64}>:-mbranch-protection=standard>
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+if(TELEMETRY_X86)
+  list(APPEND TELEMETRY_CODE_OPTIONS -fcf-protection=full)
+elseif(TELEMETRY_AARCH64)
+  list(APPEND TELEMETRY_CODE_OPTIONS -mbranch-protection=standard)
+endif()
 
-# One static executable, loaded at a random address, that loads no shared library (but for the
-# sanitizers, below); and a build ID, by which its installed debug information is found.
+# On a 32-bit machine, files of any size and times past 2038, where the C library offers them:
+# without these a file of 2 GiB or more cannot even be opened. (They change none of the library's
+# own types.)
+if(CMAKE_SIZEOF_VOID_P EQUAL 4)
+  add_compile_definitions(_FILE_OFFSET_BITS=64 _TIME_BITS=64)
+endif()
+
+# One static executable that loads no shared library (but for the sanitizers, below): loaded at a
+# random address where the C library can start such a program (a static PIE), at a fixed one
+# where it cannot; and a build ID, by which its installed debug information is found. The C
+# library's start file for a static PIE is what some machines lack, so a link tells.
 set(TELEMETRY_LINK_OPTIONS -Wl,--gc-sections -Wl,--build-id=sha1)
-if(NOT (TELEMETRY_SANITIZE OR TELEMETRY_FUZZ))
+if(NOT DEFINED TELEMETRY_STATIC_PIE)
+  set(CMAKE_REQUIRED_QUIET ON)
+  set(CMAKE_REQUIRED_LINK_OPTIONS -static-pie)
+  check_cxx_source_compiles("int main() { return 0; }" TELEMETRY_STATIC_PIE)
+  unset(CMAKE_REQUIRED_LINK_OPTIONS)
+endif()
+if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)
+  set(TELEMETRY_HOSTED_LINK_KIND "dynamic")
+  set(TELEMETRY_HOSTED_LINK_WORDS "linked with the sanitizers' shared run time")
+elseif(TELEMETRY_STATIC_PIE)
+  set(TELEMETRY_HOSTED_LINK_KIND "static-pie")
+  set(TELEMETRY_HOSTED_LINK_WORDS "a static PIE")
   list(PREPEND TELEMETRY_LINK_OPTIONS -static-pie)
+else()
+  set(TELEMETRY_HOSTED_LINK_KIND "static")
+  set(TELEMETRY_HOSTED_LINK_WORDS "static at a fixed address, as this C library starts no static PIE")
+  list(PREPEND TELEMETRY_LINK_OPTIONS -static)
 endif()
 
 # What the command's code needs on top when it runs without the C library: no unwind tables, as
 # nothing unwinds; and the stack protector's guard in a variable that the entry fills, as there is
-# no thread-local storage (on aarch64 it is there already). On aarch64 the compiler reads that
-# variable, which it declares itself, through the global offset table when it makes code for a PIE,
-# and that is a relocation the entry would have to apply. Its code for a program that is no PIE is
-# as independent of where it is loaded (aarch64 addresses code and data relative to the program
-# counter), and reads the guard directly: the executable is linked as a static PIE all the same.
-set(TELEMETRY_OWN_ENTRY_OPTIONS
-  -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden
-  $<$<BOOL:${TELEMETRY_X86}>:-mstack-protector-guard=global> $<$<BOOL:${TELEMETRY_AARCH64}>:-fno-pie>)
-set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -Wl,-z,noexecstack)
+# no thread-local storage (on aarch64 it is there already). On aarch64 the
+# compiler reads that variable, which it declares itself, through the global offset table when it
+# makes code for a PIE, and that is a relocation the entry would have to apply. Its code for a
+# program that is no PIE is as independent of where it is loaded (the machine addresses code and
+# data relative to the program counter), and reads the guard directly: the executable is linked as
+# a static PIE all the same.
+set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden)
+if(TELEMETRY_X86)
+  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mstack-protector-guard=global)
+elseif(TELEMETRY_AARCH64)
+  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie)
+endif()
+set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -static-pie -Wl,-z,noexecstack -Wl,--gc-sections
+    -Wl,--build-id=sha1)
 
 if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)
   # For everything, tests included; the sanitizers' run time is a shared library, so not static.

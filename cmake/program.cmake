@@ -1,13 +1,48 @@
 # SPDX-License-Identifier: MIT
 # Which program the command is: its own entry and system calls where it has them (x86-64 and
-# aarch64 Linux, with g++ or clang), on the C library everywhere else and wherever the C library is
-# asked for.
+# aarch64 Linux, with g++ or clang, as the compiler's predefined macros tell) and the flags it is
+# built with let it link; on the C library everywhere else, and wherever the C library is asked
+# for.
 if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (TELEMETRY_X86_64 OR TELEMETRY_AARCH64)
    AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()
   set(own_entry_available OFF)
 endif()
+
+# Builds the command without the C library, with the compiler and flags of this build, in a
+# project of its own; sets `variable` to ON when it links and needs nothing the entry does not give,
+# and `why` to the first complaint otherwise. Tried again only when the compiler or a flag changes.
+function(telemetry_try_own_entry variable why)
+  string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
+  set(inputs "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_COMPILER_TARGET}|${CMAKE_CXX_FLAGS}|${CMAKE_CXX_FLAGS_${type}}|"
+             "${CMAKE_EXE_LINKER_FLAGS}|${CMAKE_EXE_LINKER_FLAGS_${type}}|${CMAKE_BUILD_TYPE}|${CMAKE_TOOLCHAIN_FILE}")
+  string(SHA256 key "${inputs}")
+  if(DEFINED CACHE{TELEMETRY_OWN_ENTRY_LINKS} AND TELEMETRY_OWN_ENTRY_TRIED STREQUAL key)
+    set(${variable} ${TELEMETRY_OWN_ENTRY_LINKS} PARENT_SCOPE)
+    set(${why} "${TELEMETRY_OWN_ENTRY_COMPLAINT}" PARENT_SCOPE)
+    return()
+  endif()
+  set(flags -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DTELEMETRY_SOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS})
+  foreach(setting CMAKE_CXX_COMPILER CMAKE_CXX_COMPILER_TARGET CMAKE_TOOLCHAIN_FILE CMAKE_READELF)
+    if(${setting})
+      list(APPEND flags -D${setting}=${${setting}})
+    endif()
+  endforeach()
+  try_compile(links ${PROJECT_BINARY_DIR}/own-entry-probe ${PROJECT_SOURCE_DIR}/cmake/own-entry-probe
+              telemetry_own_entry_probe telemetry CMAKE_FLAGS ${flags} OUTPUT_VARIABLE output)
+  set(complaint "")
+  if(NOT links)
+    string(REGEX MATCH "(undefined reference to [^\n]*|needs [^\n]*|error: [^\n]*)" complaint "${output}")
+    string(REGEX REPLACE "[`'\"]" "" complaint "${complaint}")
+  endif()
+  set(TELEMETRY_OWN_ENTRY_LINKS ${links} CACHE INTERNAL "The command links without the C library")
+  set(TELEMETRY_OWN_ENTRY_COMPLAINT "${complaint}" CACHE INTERNAL "Why it does not")
+  set(TELEMETRY_OWN_ENTRY_TRIED ${key} CACHE INTERNAL "The compiler and flags it was tried with")
+  set(${variable} ${links} PARENT_SCOPE)
+  set(${why} "${complaint}" PARENT_SCOPE)
+endfunction()
 
 if(TELEMETRY_SANITIZE)
   set(hosted_because "the sanitizers need the C library")
@@ -16,16 +51,23 @@ elseif(TELEMETRY_FUZZ)
 elseif(TELEMETRY_HOSTED)
   set(hosted_because "TELEMETRY_HOSTED asks for it")
 elseif(NOT own_entry_available)
-  set(hosted_because "its own entry is for x86-64 and aarch64 Linux with g++ or clang, and this is ${CMAKE_SYSTEM_PROCESSOR} ${CMAKE_SYSTEM_NAME} with ${CMAKE_CXX_COMPILER_ID}")
+  set(hosted_because "its own entry is for x86-64 and aarch64 Linux with g++ or clang, and this compiler makes code for another machine")
 else()
-  set(hosted_because "")
+  telemetry_try_own_entry(own_entry_links own_entry_complaint)
+  if(own_entry_links)
+    set(hosted_because "")
+  else()
+    set(hosted_because "the own entry does not link with these flags: ${own_entry_complaint}")
+  endif()
 endif()
 
 # Cached, so that a test tree can tell which program another build folder holds.
 if(hosted_because)
   set(TELEMETRY_OWN_ENTRY OFF CACHE INTERNAL "The command has its own entry and system calls")
-  message(STATUS "telemetry: building the program on the C library (${hosted_because})")
+  set(TELEMETRY_PROGRAM_KIND ${TELEMETRY_HOSTED_LINK_KIND} CACHE INTERNAL "How the command is linked")
+  message(STATUS "telemetry: building the program on the C library, ${TELEMETRY_HOSTED_LINK_WORDS} (${hosted_because})")
 else()
   set(TELEMETRY_OWN_ENTRY ON CACHE INTERNAL "The command has its own entry and system calls")
-  message(STATUS "telemetry: building the program with its own entry and system calls (no C library)")
+  set(TELEMETRY_PROGRAM_KIND "own-entry" CACHE INTERNAL "How the command is linked")
+  message(STATUS "telemetry: building the program with its own entry and system calls (no C library), a static PIE")
 endif()

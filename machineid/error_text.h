@@ -13,12 +13,16 @@ namespace machineid::detail {
 // An array, not a pointer: a pointer in data would need a load-time relocation.
 inline constexpr char kHexDigits[] = "0123456789abcdef";
 
-// Text built in place, without allocating; what does not fit is cut off.
+// Text built in place, without allocating; what does not fit is cut off. Small, as it lives on the
+// stack of the paths that fail, which must run wherever a successful run does: room for any
+// failure's text, and for a stack dump in pieces.
 class Text {
  public:
-  static constexpr size_t kCapacity = 4096;
+  static constexpr size_t kCapacity = 512;
 
   [[nodiscard]] std::string_view view() const;
+  [[nodiscard]] size_t room() const { return kCapacity - size_; }
+  void clear() { size_ = 0; }
   Text& operator<<(std::string_view s);
   // Numbers are of the machine's word, whose division every machine has an instruction for: a
   // wider one would need a helper of the compiler's on 32-bit machines.
@@ -29,7 +33,7 @@ class Text {
  private:
   Text& digits(uintptr_t number, unsigned base);  // base 10 or 16
 
-  std::array<char, kCapacity> data_{};
+  std::array<char, kCapacity> data_;  // NOLINT(cppcoreguidelines-pro-type-member-init): only size_ bytes are read
   size_t size_ = 0;
 };
 

@@ -2,6 +2,8 @@
 // The aarch64 half of the own entry: the system-call instruction and the process entry.
 #pragma once
 
+#include <cstdint>
+
 namespace platform::linux_abi {
 
 // One system call: the number in x8, the arguments in x0 to x5, the result in x0.
@@ -17,13 +19,29 @@ inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d 
   return x0;
 }
 
+// Where a frame keeps what the stack walk follows, in words from its frame pointer: the caller's
+// frame pointer, then the return address; the walk reads as far as `kFrameReach` words.
+inline constexpr int kCallerFrameSlot = 0;
+inline constexpr int kReturnAddressSlot = 1;
+inline constexpr int kFrameReach = 2;
+
+// A return address as a frame saved it. A function that saves its return address may have signed
+// it first, in bits above the address (pointer authentication): those come off here. On processors
+// without the feature the address is as saved.
+inline uintptr_t strip_return_address(uintptr_t saved) {
+  register uintptr_t lr asm("x30") = saved;
+  asm("hint #7" : "+r"(lr));  // xpaclri, in the hint space that older processors run as a no-op
+  return lr;
+}
+
 }  // namespace platform::linux_abi
 
 // The process entry: the kernel jumps here with the initial stack at sp, 16-byte aligned as calls
 // expect, and nothing else set up. The frame pointer and the link register are cleared so that the
 // stack walk ends at this frame. `bti c` marks the entry as a place an indirect branch may land,
-// for processors that check (it is a no-op elsewhere). Only the own entry's source includes this
-// file, so the entry is defined once.
+// for processors that check (it is a no-op elsewhere). main's status goes to platform_finish,
+// which does not return. Only the own entry's source includes this file, so the entry is defined
+// once.
 asm(R"(
         .text
         .globl _start
@@ -35,8 +53,6 @@ _start:
         mov x0, sp
         bl platform_start
         bl main
-        mov x8, #94             // exit_group
-        svc #0
-        brk #0
+        bl platform_finish
         .size _start, . - _start
 )");

@@ -2,6 +2,8 @@
 // The x86-64 half of the own entry: the system-call instruction and the process entry.
 #pragma once
 
+#include <cstdint>
+
 namespace platform::linux_abi {
 
 // One system call: the number in rax, the arguments in rdi, rsi, rdx, r10, r8 and r9; the kernel
@@ -18,11 +20,21 @@ inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d 
   return result;
 }
 
+// Where a frame keeps what the stack walk follows, in words from its frame pointer: the caller's
+// frame pointer, then the return address; the walk reads as far as `kFrameReach` words.
+inline constexpr int kCallerFrameSlot = 0;
+inline constexpr int kReturnAddressSlot = 1;
+inline constexpr int kFrameReach = 2;
+
+// A return address as a frame saved it.
+inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }
+
 }  // namespace platform::linux_abi
 
 // The process entry: the kernel jumps here with the initial stack at %rsp and nothing else set up.
-// %rbp is cleared so that the stack walk ends at this frame; %rsp is aligned as calls expect. Only
-// the own entry's source includes this file, so the entry is defined once.
+// %rbp is cleared so that the stack walk ends at this frame; %rsp is aligned as calls expect. main's
+// status goes to platform_finish, which does not return. Only the own entry's source includes this
+// file, so the entry is defined once.
 asm(R"(
         .text
         .globl _start
@@ -35,8 +47,6 @@ _start:
         call platform_start
         call main
         mov %eax, %edi
-        mov $231, %eax          # exit_group
-        syscall
-        hlt
+        call platform_finish
         .size _start, . - _start
 )");

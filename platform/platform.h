@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The only door to the kernel, for the library and the command alike: files, output, memory, the
-// call stack and the exit.
+// The only door to the kernel, for the library and the command alike: files and memory, which both
+// need; output, the call stack and the exit, which only the command needs.
 #pragma once
 
 #include <cstddef>
@@ -41,6 +41,8 @@ auto until_not_interrupted(Call call) {
   }
 }
 
+// Files and memory: platform_hosted.cpp on the C library, for the library and the tests.
+
 // Opens `path` for reading only; returns the descriptor.
 Result<int> open_read(const char* path);
 
@@ -56,6 +58,23 @@ Result<size_t> file_size(int fd);
 // written through it, so there is nothing left to act upon.
 void close(int fd);
 
+inline constexpr size_t kPageSize = 4096;
+
+// Fresh zeroed pages, readable and writable. `size` is a multiple of kPageSize.
+Result<char*> map(size_t size);
+
+// Grows or shrinks a mapping from map(), moving it when it must; the contents come along without
+// a copy.
+Result<char*> remap(char* data, size_t old_size, size_t new_size);
+
+// Returns pages from map() or remap() to the system. Linux fails this only for a range that is not
+// a mapping of the caller's, which would be a fault of the command, not of the system.
+void unmap(char* data, size_t size);
+
+// Output, the call stack and the end of the process: command_hosted.cpp on the C library, for the
+// command on it and the tests. (The library has no need of them, and its shared object carries
+// none.)
+
 // Writes at most `size` bytes; returns how many the system took.
 Result<size_t> write(int fd, const char* data, size_t size);
 
@@ -63,35 +82,18 @@ Result<size_t> write(int fd, const char* data, size_t size);
 // that is not open is the error kBadFile, so that nobody waits on it again.
 Result<void> wait_writable(int fd);
 
-// Fresh zeroed pages, readable and writable. `size` is a multiple of kPageSize.
-Result<char*> map(size_t size);
+// From here on, a write to a pipe whose reader has gone, or past the file size limit, fails (EPIPE,
+// EFBIG) instead of ending the process by SIGPIPE or SIGXFSZ: the signals are blocked, and die with
+// the process. For an end whose status must be its own.
+void keep_output_signals_pending();
 
-// Grows a mapping from map(), moving it when it must; the contents come along without a copy.
-Result<char*> remap(char* data, size_t old_size, size_t new_size);
+// Calls `visit` with each return address of the calls that led to the caller of walk_call_stack(),
+// innermost first, until it returns false or the stack ends. It takes no memory but its stack.
+using CallVisitor = bool (*)(uintptr_t return_address, void* context);
+void walk_call_stack(CallVisitor visit, void* context);
 
-// Returns pages from map() or remap() to the system. Linux fails this only for a range that is not
-// a mapping of the caller's, which would be a fault of the command, not of the system.
-void unmap(char* data, size_t size);
-
-inline constexpr size_t kPageSize = 4096;
-
-// The highest address of the main thread's stack: a walk up the stack stops there.
-uintptr_t stack_end();
-
-// A return address as a frame saved it. On aarch64 a function that saves its return address may
-// have signed it first, in bits above the address (pointer authentication): those come off here.
-// Elsewhere, and on processors without the feature, the address is as saved.
-inline uintptr_t saved_return_address(uintptr_t saved) {
-#if defined(__aarch64__)
-  register uintptr_t lr asm("x30") = saved;
-  asm("hint #7" : "+r"(lr));  // xpaclri, in the hint space that older processors run as a no-op
-  return lr;
-#else
-  return saved;
-#endif
-}
-
-// Ends the process at once with `status`.
+// Ends the process at once with `status`. Should the kernel refuse (a filter of system calls, say),
+// it ends by a fault rather than going on.
 [[noreturn]] void exit(int status);
 
 }  // namespace platform

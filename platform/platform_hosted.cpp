@@ -1,8 +1,7 @@
 // SPDX-License-Identifier: MIT
-// The door to the kernel through the C library: for the library, the tests, the sanitizers and the
-// fuzzer.
+// The door to the kernel through the C library, for files and memory: for the library, the tests,
+// the sanitizers and the fuzzer.
 #include <fcntl.h>
-#include <poll.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -47,19 +46,6 @@ Result<size_t> file_size(int fd) {
 
 void close(int fd) { ::close(fd); }
 
-Result<size_t> write(int fd, const char* data, size_t size) {
-  const ssize_t n = ::write(fd, data, size);
-  if (n < 0) return failed<size_t>();
-  return static_cast<size_t>(n);
-}
-
-Result<void> wait_writable(int fd) {
-  pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
-  if (::poll(&p, 1, -1) < 0) return failed<void>();
-  if ((p.revents & POLLNVAL) != 0) return Unexpected{Error{kBadFile}};
-  return {};
-}
-
 Result<char*> map(size_t size) {
   void* p = ::mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (p == MAP_FAILED) return failed<char*>();
@@ -73,12 +59,5 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 }
 
 void unmap(char* data, size_t size) { ::munmap(data, size); }
-
-// The kernel lays the environment out above the main thread's first frame, and every C library
-// hands that array to the program as environ, so no frame of the main thread lies above it. A
-// program that has replaced its environment has it elsewhere, lower down, and its walk is cut short.
-uintptr_t stack_end() { return reinterpret_cast<uintptr_t>(environ); }
-
-void exit(int status) { ::_exit(status); }
 
 }  // namespace platform

@@ -12,6 +12,7 @@
 #include <linux/fcntl.h>
 #include <linux/mman.h>
 #include <linux/poll.h>
+#include <linux/signal.h>
 #include <linux/stat.h>
 
 #include <type_traits>
@@ -57,8 +58,13 @@ long arg(T* pointer) {
   return reinterpret_cast<long>(pointer);  // NOLINT(cppcoreguidelines-pro-type-reinterpret-cast)
 }
 
+// Ends the process. Should a filter of system calls refuse exit_group, the exit of the one thread
+// ends it too, with the same status; should that be refused as well, the process ends by a fault
+// rather than going on with a state that says it has ended.
 [[noreturn]] void exit_group(int status) {
-  for (;;) system_call(__NR_exit_group, status);
+  system_call(__NR_exit_group, status);
+  system_call(__NR_exit, status);
+  __builtin_trap();
 }
 
 // The end of a check that failed in code the command did not write: "panic: ", `what` and `detail`
@@ -123,7 +129,31 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 
 void unmap(char* data, size_t size) { system_call(__NR_munmap, arg(data), static_cast<long>(size)); }
 
-uintptr_t stack_end() { return initial_stack; }
+void keep_output_signals_pending() {
+  // The kernel's signal set, one bit a signal from 1 up, as wide as a word on the 64-bit machines
+  // this entry is for.
+  const unsigned long signals = (1UL << (SIGPIPE - 1)) | (1UL << (SIGXFSZ - 1));
+  system_call(__NR_rt_sigprocmask, SIG_BLOCK, arg(&signals), 0, sizeof signals);
+}
+
+// The chain of saved frame pointers, which every function keeps here (-fno-omit-frame-pointer):
+// each frame holds the caller's frame pointer and the return address, at the places that the
+// machine's half names. The walk stops at a null return address (the entry's frame) or where the
+// chain does not climb towards the end of the stack, so that a frame without the chain only ends
+// it.
+__attribute__((noinline)) void walk_call_stack(CallVisitor visit, void* context) {
+  using namespace linux_abi;
+  auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
+  constexpr uintptr_t kReach = kFrameReach * sizeof(uintptr_t);
+  while (frame % alignof(uintptr_t) == 0 && frame + kReach <= initial_stack) {
+    const auto* slots = reinterpret_cast<const uintptr_t*>(frame);  // NOLINT(performance-no-int-to-ptr)
+    const uintptr_t return_address = strip_return_address(slots[kReturnAddressSlot]);
+    if (return_address == 0 || !visit(return_address, context)) return;
+    const uintptr_t caller = slots[kCallerFrameSlot];
+    if (caller <= frame) return;
+    frame = caller;
+  }
+}
 
 void exit(int status) { exit_group(status); }
 
@@ -137,6 +167,9 @@ extern "C" {
 uintptr_t __stack_chk_guard = 0;
 
 [[noreturn]] void __stack_chk_fail() { die("stack smashing detected"); }
+
+// Where the entry goes with main's status.
+__attribute__((used, noreturn)) void platform_finish(int status) { exit_group(status); }
 
 // The entry's work before main: take the guard from the 16 random bytes the kernel gave the
 // process (AT_RANDOM), and remember where the stack ends. The stack holds the argument count, the
@@ -185,9 +218,10 @@ void* __memset_chk(void* to, int byte, size_t size, size_t room) {
 
 // What the C++ library's headers call when a check of _GLIBCXX_ASSERTIONS fails: an index out of
 // range, say. The library that would define it is not linked.
+// (GNU's attribute, not [[noreturn]], which some C++ libraries leave off its declaration.)
 namespace std {  // NOLINT(cert-dcl58-cpp)
-[[noreturn]] void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
-                                        const char* condition) noexcept {
+__attribute__((noreturn)) void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
+                                                     const char* condition) noexcept {
   die("assertion failed: ", condition);
 }
 }  // namespace std

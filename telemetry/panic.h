@@ -10,9 +10,10 @@ namespace telemetry {
 
 inline constexpr int kPanicStatus = platform::kAbnormalStatus;
 
-// Writes "panic: ", `text`, a line feed, a blank line and one line per caller on the stack, then
-// ends the process with kPanicStatus. Allocates nothing and opens nothing, so it cannot fail on the
-// way; if standard error cannot take the text the status is still kPanicStatus.
+// Writes "panic: ", `text`, a line feed, a blank line, the build ID and one line per caller on the
+// stack, then ends the process with kPanicStatus. Allocates nothing and opens nothing, so it cannot
+// fail on the way, and needs no more stack than a successful run; if standard error cannot take
+// the text (closed, full, a pipe without a reader), the status is still kPanicStatus.
 // Never inlined, so that the first frame of the dump is always the panic.
 [[noreturn, gnu::noinline, gnu::cold]] void panic(std::string_view text);
 

@@ -555,11 +555,17 @@ TEST_F(Emulated, MakesOnlyTheSystemCallsItsWorkNeeds) {
   EXPECT_EQ(calls_of(o.trace), want) << o.trace;
 }
 
+// The writes to standard output; a build for coverage also writes its counts, to files of its own.
 TEST_F(Traced, WritesTheLineInOneCall) {
   const Outcome o = run({.strace_options = {"-e", "trace=write"}});
   EXPECT_EQ(o.out, "first-id\n");
-  EXPECT_EQ(calls_in(o.trace), std::vector<std::string>{"write"}) << o.trace;
-  EXPECT_TRUE(o.trace.starts_with("write(1, \"first-id\\n\", 9)") && o.trace.ends_with(" = 9\n")) << o.trace;
+  std::vector<std::string> to_stdout;
+  std::istringstream lines(o.trace);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("write(1, "))
+      to_stdout.push_back(line.substr(0, line.find(')') + 1) + line.substr(line.rfind(" = ")));
+  }
+  EXPECT_EQ(to_stdout, std::vector<std::string>{"write(1, \"first-id\\n\", 9) = 9"}) << o.trace;
 }
 
 // A non-blocking standard output that is full when the command starts: its write would block, so it

@@ -69,7 +69,9 @@ TEST(Text, CutsOffWhatDoesNotFitAndFormatsNumbers) {
   Text n;
   n << uintptr_t{0} << " " << largest << " ";
   n.hex(0).hex(0xdeadbeef).hex(largest);
-  EXPECT_EQ(n.view(), "0 " + std::to_string(largest) + " 0x00xdeadbeef0x" + std::string(2 * sizeof largest, 'f'));
+  const std::string decimal = std::to_string(largest);
+  const std::string digits(2 * sizeof largest, 'f');
+  EXPECT_EQ(n.view(), std::string("0 ").append(decimal).append(" 0x00xdeadbeef0x").append(digits));
 }
 
 }  // namespace

@@ -141,8 +141,11 @@ TEST(Id128Text, ParsesDigitsOrAUuidInEitherCaseAndFormatsBoth) {
     EXPECT_EQ(digits ? std::optional(hex(*digits)) : std::nullopt, c.machine_id);
     if (parsed) {
       const detail::UuidText uuid = detail::uuid_of(*parsed);
-      std::string want = *c.id;
-      for (const size_t dash : {8, 13, 18, 23}) want.insert(dash, "-");
+      std::string want;
+      for (size_t i = 0; i < c.id->size(); ++i) {
+        if (i == 8 || i == 12 || i == 16 || i == 20) want += '-';
+        want += (*c.id)[i];
+      }
       EXPECT_EQ(std::string(uuid.data(), uuid.size()), want);
     }
   }

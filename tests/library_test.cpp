@@ -452,6 +452,21 @@ TEST_F(LibraryTest, ThreadsThatLookAtOnceAllFindTheSameIdentifier) {
   EXPECT_EQ(got, std::vector<std::string>{id + " ee17e95a45e449289743327de8506eb9"});
 }
 
+// The probe that asks libsystemd, where the build has one, and the version of libsystemd it was
+// built against.
+#if defined(TELEMETRY_SYSTEMD_PROBE)
+constexpr const char* kSystemdProbe = TELEMETRY_SYSTEMD_PROBE;
+constexpr int kSystemdVersion = TELEMETRY_SYSTEMD_VERSION;
+#else
+constexpr const char* kSystemdProbe = "";
+constexpr int kSystemdVersion = 0;
+#endif
+#if defined(TELEMETRY_NO_SYSTEMD_PROBE)
+constexpr const char* kNoSystemdProbe = TELEMETRY_NO_SYSTEMD_PROBE;
+#else
+constexpr const char* kNoSystemdProbe = "";
+#endif
+
 // What a program of systemd's makes of the machine's identifier, in the tree: the identifier and
 // the one for kAppId as 32 digits, or for each "error N" with N its positive error number.
 struct SystemdView {
@@ -524,13 +539,9 @@ SystemdView library_view() {
 // are no identifier, where the library, as 257 does, says EUCLEAN. The runs are made as an
 // ordinary user, so that a file without read permission cannot be read.
 TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
-#if !defined(TELEMETRY_SYSTEMD_PROBE)
-  GTEST_SKIP() << "needs libsystemd's header, to build the probe that asks it (apt-get install libsystemd-dev)";
-#else
-  fs::copy_file(TELEMETRY_SYSTEMD_PROBE, root_ / "probe");
+  if (kSystemdProbe[0] == '\0') GTEST_SKIP() << kNoSystemdProbe;
+  fs::copy_file(kSystemdProbe, root_ / "probe");
   const bool with_cli = fs::exists("/usr/bin/systemd-id128");
-  // The version of libsystemd, which the probe was built against.
-  constexpr int version = TELEMETRY_SYSTEMD_VERSION;
   const std::string id = "5e3f1c9a2b7d4e8f9a0b1c2d3e4f5a6b";
   // What a machine-ID path holds: text, or nothing, or a file of another kind.
   struct Content {
@@ -637,7 +648,7 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
       const SystemdView copy = views(dbus, Content{Content::absent, ""})[0];
       if (!copy.id.starts_with("error ")) want = copy;
     }
-    if (version < 257) {
+    if (kSystemdVersion < 257) {
       const std::string einval = "error " + std::to_string(EINVAL);
       const std::string euclean = "error " + std::to_string(EUCLEAN);
       for (auto [wanted, got] : {std::pair{&want.id, &ours.id}, std::pair{&want.app, &ours.app}}) {
@@ -646,7 +657,6 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
     }
     EXPECT_EQ(ours, want);
   }
-#endif
 }
 
 // The app-specific identifier is systemd's for the same machine identifier and app ID, however the

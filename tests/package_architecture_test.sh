@@ -1,20 +1,27 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Debian packages cross-built for the machine a cross tree is for: each is for that
-# architecture, and the command in them is the program with its own entry, which makes only the
-# system calls of its work when it runs under the emulator.
+# architecture, and the command in them prints the identifier under the emulator; where it is the
+# program with its own entry, it makes only the system calls of its work.
 #
-# Usage: tests/package_architecture_test.sh SOURCE_DIR DEB_ARCHITECTURE EMULATOR
+# Usage: tests/package_architecture_test.sh SOURCE_DIR DEB_ARCHITECTURE PROGRAM_KIND [EMULATOR]
+#        (without an emulator, the packaged command runs on this machine's kernel, which runs it)
 set -u
+export LC_ALL=C
 source_dir=$(cd "$1" && pwd)
 arch=$2
-emulator=$3
+kind=$3
+emulator=${4:-}
+[ -n "$arch" ] || { echo "skipped: needs dpkg-architecture, to name the machine as Debian does (apt-get install dpkg-dev)"; exit 77; }
 for tool in dpkg-buildpackage dh; do
   command -v $tool >/dev/null || { echo "skipped: needs $tool (apt-get install dpkg-dev debhelper)"; exit 77; }
 done
 # dpkg-shlibdeps finds what the shared library needs through the packages that dpkg knows for it.
-dpkg -s "libc6:$arch" >/dev/null 2>&1 ||
-  { echo "skipped: needs libc6:$arch (dpkg --add-architecture $arch; apt-get install libc6:$arch)"; exit 77; }
+if ! dpkg -s "libc6:$arch" >/dev/null 2>&1; then
+  echo "skipped: needs libc6:$arch known to dpkg (dpkg --add-architecture $arch; apt-get install libc6:$arch$(
+    dpkg-query -W -f '=${Version}' libc6 2>/dev/null), where this release has $arch)"
+  exit 77
+fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-architecture-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 "$source_dir/packaging/package.sh" "$work/out" "$arch" >"$work/build.log" 2>&1 ||
@@ -30,7 +37,11 @@ printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$work/tree/var/lib/dbus/machine-id
 cp "$work/root/usr/bin/telemetry" "$work/tree/telemetry"
 # Each call the emulator logs: "PID NAME(ARGUMENTS) = RESULT". The run's tree holds the emulator,
 # which is static too.
-cp "$emulator" "$work/tree/emulator"
+run=(/telemetry)
+if [ -n "$emulator" ]; then
+  cp "$emulator" "$work/tree/emulator"
+  run=(/emulator -d strace -D /calls.log /telemetry)
+fi
 . "$source_dir/tests/tree.sh"
 refused=$(tree_refused)
 if [ -n "$refused" ]; then
@@ -38,12 +49,17 @@ if [ -n "$refused" ]; then
   [ $failed = 1 ] || exit 77
   exit 1
 fi
-out=$(in_tree "$work/tree" /emulator -d strace -D /calls.log /telemetry)
-calls=$(awk '{ sub(/\(.*/, "", $2); print $2 }' "$work/tree/calls.log" | tr '\n' ' ')
-if [ "$out" = 3d1219c7c4c5404aaa1f6d2a48adfda4 ] && [ "$calls" = "openat read read close write exit_group " ]; then
+out=$(in_tree "$work/tree" "${run[@]}")
+calls=$( [ -f "$work/tree/calls.log" ] && awk '{ sub(/\(.*/, "", $2); print $2 }' "$work/tree/calls.log" | tr '\n' ' ')
+if [ "$out" != 3d1219c7c4c5404aaa1f6d2a48adfda4 ]; then
+  echo "the packaged command printed '$out'"
+  failed=1
+elif [ "$kind" != own-entry ] || [ -z "$emulator" ]; then
+  echo "ok: the packaged command ($kind) printed the identifier"
+elif [ "$calls" = "openat read read close write exit_group " ]; then
   echo "ok: the packaged command has its own entry: it printed the identifier with the calls $calls"
 else
-  echo "the packaged command printed '$out' with the calls: $calls"
+  echo "the packaged command printed the identifier with the calls: $calls"
   failed=1
 fi
 exit $failed

@@ -1,0 +1,26 @@
+# SPDX-License-Identifier: MIT
+# What every cross toolchain file shares, for the Debian cross toolchain of TELEMETRY_TRIPLET
+# (g++-TRIPLET): where the other machine's files are, the binutils that read its objects, and the
+# emulator that runs its programs (qemu-TELEMETRY_QEMU-static, from qemu-user-static), which the
+# tests run under. The file that includes this one sets the compilers unless it has set them.
+set(CMAKE_SYSTEM_NAME Linux)
+if(NOT CMAKE_CXX_COMPILER)
+  set(CMAKE_C_COMPILER ${TELEMETRY_TRIPLET}-gcc)
+  set(CMAKE_CXX_COMPILER ${TELEMETRY_TRIPLET}-g++)
+endif()
+set(CMAKE_FIND_ROOT_PATH /usr/${TELEMETRY_TRIPLET})
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
+foreach(tool objcopy objdump readelf nm strip addr2line)
+  string(TOUPPER ${tool} name)
+  find_program(CMAKE_${name} ${TELEMETRY_TRIPLET}-${tool})
+endforeach()
+# The emulator loads a dynamically linked program's libraries from the cross toolchain's folder.
+# -DTELEMETRY_RUN_NATIVELY=ON runs the programs without it, where this machine's kernel runs the
+# other machine's (i386 on x86-64).
+find_program(qemu NAMES qemu-${TELEMETRY_QEMU}-static qemu-${TELEMETRY_QEMU})
+if(qemu AND NOT TELEMETRY_RUN_NATIVELY)
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L ${CMAKE_FIND_ROOT_PATH})
+endif()
