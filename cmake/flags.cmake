@@ -4,7 +4,7 @@
 include(CheckCXXSourceCompiles)
 
 # The machine the compiler makes code for, from what it predefines, whatever the toolchain calls the
-# processor: TELEMETRY_X86 (32- or 64-bit), TELEMETRY_X86_64, TELEMETRY_AARCH64.
+# processor: TELEMETRY_X86 (32- or 64-bit), TELEMETRY_X86_64, TELEMETRY_AARCH64, TELEMETRY_RISCV64.
 function(telemetry_compiler_targets variable condition)
   set(CMAKE_REQUIRED_QUIET ON)
   check_cxx_source_compiles("#if !(${condition})\n#error another machine\n#endif\nint main() { return 0; }" ${variable})
@@ -13,6 +13,7 @@ endfunction()
 telemetry_compiler_targets(TELEMETRY_X86 "defined(__x86_64__) || defined(__i386__)")
 telemetry_compiler_targets(TELEMETRY_X86_64 "defined(__x86_64__)")
 telemetry_compiler_targets(TELEMETRY_AARCH64 "defined(__aarch64__)")
+telemetry_compiler_targets(TELEMETRY_RISCV64 "defined(__riscv) && __riscv_xlen == 64")
 
 set(TELEMETRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
@@ -69,10 +70,10 @@ endif()
 
 # What the command's code needs on top when it runs without the C library: no unwind tables, as
 # nothing unwinds; and the stack protector's guard in a variable that the entry fills, as there is
-# no thread-local storage (on aarch64 it is there already). On aarch64 the
+# no thread-local storage (on aarch64 and riscv64 it is there already). On aarch64 and riscv64 the
 # compiler reads that variable, which it declares itself, through the global offset table when it
 # makes code for a PIE, and that is a relocation the entry would have to apply. Its code for a
-# program that is no PIE is as independent of where it is loaded (the machine addresses code and
+# program that is no PIE is as independent of where it is loaded (both machines address code and
 # data relative to the program counter), and reads the guard directly: the executable is linked as
 # a static PIE all the same.
 set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden)
@@ -80,8 +81,14 @@ if(TELEMETRY_X86)
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mstack-protector-guard=global)
 elseif(TELEMETRY_AARCH64)
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie)
+elseif(TELEMETRY_RISCV64)
+  # The code model that addresses everything relative to the program counter, which a program that
+  # is no PIE has only when asked.
+  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie -mcmodel=medany)
 endif()
-set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -static-pie -Wl,-z,noexecstack -Wl,--gc-sections
+# (Not every compiler driver turns -static-pie into all that it means for the linker: gcc 12 for
+# riscv64 still asks for a dynamic loader, so that is said outright.)
+set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -static-pie -Wl,--no-dynamic-linker -Wl,-z,noexecstack -Wl,--gc-sections
     -Wl,--build-id=sha1)
 
 if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)

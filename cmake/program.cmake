@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Which program the command is: its own entry and system calls where it has them (x86-64 and
-# aarch64 Linux, with g++ or clang, as the compiler's predefined macros tell) and the flags it is
-# built with let it link; on the C library everywhere else, and wherever the C library is asked
+# Which program the command is: its own entry and system calls where it has them (x86-64, aarch64
+# and riscv64 Linux, with g++ or clang, as the compiler's predefined macros tell) and the flags it
+# is built with let it link; on the C library everywhere else, and wherever the C library is asked
 # for.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (TELEMETRY_X86_64 OR TELEMETRY_AARCH64)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (TELEMETRY_X86_64 OR TELEMETRY_AARCH64 OR TELEMETRY_RISCV64)
    AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()
@@ -51,7 +51,7 @@ elseif(TELEMETRY_FUZZ)
 elseif(TELEMETRY_HOSTED)
   set(hosted_because "TELEMETRY_HOSTED asks for it")
 elseif(NOT own_entry_available)
-  set(hosted_because "its own entry is for x86-64 and aarch64 Linux with g++ or clang, and this compiler makes code for another machine")
+  set(hosted_because "its own entry is for x86-64, aarch64 and riscv64 Linux with g++ or clang, and this compiler makes code for another machine")
 else()
   telemetry_try_own_entry(own_entry_links own_entry_complaint)
   if(own_entry_links)

@@ -25,8 +25,10 @@
 #include "linux_x86_64.h"
 #elif defined(__aarch64__)
 #include "linux_aarch64.h"
+#elif defined(__riscv) && __riscv_xlen == 64
+#include "linux_riscv64.h"
 #else
-#error "The own entry is for x86-64 and aarch64 Linux; build the program on the C library (TELEMETRY_HOSTED)."
+#error "The own entry is for x86-64, aarch64 and riscv64 Linux; build the program on the C library (TELEMETRY_HOSTED)."
 #endif
 
 namespace strings = platform::strings;
@@ -163,7 +165,8 @@ void exit(int status) { exit_group(status); }
 extern "C" {
 
 // The stack protector's guard, read from here rather than from thread-local storage, which this
-// process never sets up (on x86-64 the compiler is told so; aarch64 Linux keeps it here anyway).
+// process never sets up (on x86-64 the compiler is told so; aarch64 and riscv64 Linux keep it here
+// anyway).
 uintptr_t __stack_chk_guard = 0;
 
 [[noreturn]] void __stack_chk_fail() { die("stack smashing detected"); }
