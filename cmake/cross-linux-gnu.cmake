@@ -17,10 +17,9 @@ foreach(tool objcopy objdump readelf nm strip addr2line)
   string(TOUPPER ${tool} name)
   find_program(CMAKE_${name} ${TELEMETRY_TRIPLET}-${tool})
 endforeach()
-# The emulator loads a dynamically linked program's libraries from the cross toolchain's folder.
 # -DTELEMETRY_RUN_NATIVELY=ON runs the programs without it, where this machine's kernel runs the
 # other machine's (i386 on x86-64).
 find_program(qemu NAMES qemu-${TELEMETRY_QEMU}-static qemu-${TELEMETRY_QEMU})
 if(qemu AND NOT TELEMETRY_RUN_NATIVELY)
-  set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu} -L ${CMAKE_FIND_ROOT_PATH})
+  set(CMAKE_CROSSCOMPILING_EMULATOR ${qemu})
 endif()
