@@ -22,7 +22,9 @@ struct CheckedMachine {
 // call: both are right, only slower, and no call ever waits for another. Defined here, so that the
 // load that finds it is inlined into each call.
 struct KeptSlot {
-  enum State : int { kEmpty, kWriting, kKept };
+  static constexpr int kEmpty = 0;
+  static constexpr int kWriting = 1;
+  static constexpr int kKept = 2;
   std::atomic<int> state{kEmpty};
   CheckedMachine machine{};
 };

@@ -30,7 +30,7 @@ class Sha256 {
   }
   constexpr void update(std::string_view text) {
     for (const char c : text) {
-      const uint8_t byte = static_cast<uint8_t>(c);
+      const auto byte = static_cast<uint8_t>(c);
       update(std::span<const uint8_t>(&byte, 1));
     }
   }

@@ -56,7 +56,14 @@ constexpr Decoded decode_whole(std::string_view bytes) {
 constexpr Decoded decode_first(std::string_view bytes) {
   if (bytes.empty()) return {0, 0};
   const auto lead = static_cast<unsigned char>(bytes[0]);
-  const size_t size = lead < 0xC0 ? 1 : lead < 0xE0 ? 2 : lead < 0xF0 ? 3 : 4;
+  size_t size = 4;
+  if (lead < 0xC0) {
+    size = 1;
+  } else if (lead < 0xE0) {
+    size = 2;
+  } else if (lead < 0xF0) {
+    size = 3;
+  }
   return decode_whole({bytes.data(), size < bytes.size() ? size : bytes.size()});
 }
 

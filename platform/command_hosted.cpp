@@ -2,11 +2,11 @@
 // The door to the kernel through the C library for what only the command does: output, the call
 // stack and the end of the process. The library links none of it.
 #include <poll.h>
-#include <signal.h>
 #include <unistd.h>
 #include <unwind.h>
 
 #include <cerrno>
+#include <csignal>
 
 #include "platform.h"
 

@@ -23,9 +23,11 @@ class [[nodiscard]] Expected {
  public:
   using value_type = T;
 
-  Expected(T value) : has_value_(true) { new (&value_) T(std::move(value)); }  // NOLINT(google-explicit-constructor)
-  Expected(Unexpected<E> failed) : has_value_(false) {                         // NOLINT(google-explicit-constructor)
-    new (&error_) E(std::move(failed.error));
+  Expected(T value) : has_value_(true) {  // NOLINT(google-explicit-constructor)
+    new (slot(value_)) T(std::move(value));
+  }
+  Expected(Unexpected<E> failed) : has_value_(false) {  // NOLINT(google-explicit-constructor)
+    new (slot(error_)) E(std::move(failed.error));
   }
   Expected(const Expected& other) { construct_from(other); }
   Expected(Expected&& other) noexcept { construct_from(std::move(other)); }
@@ -54,10 +56,16 @@ class [[nodiscard]] Expected {
   void construct_from(Other&& other) {
     has_value_ = other.has_value_;
     if (has_value_) {
-      new (&value_) T(std::forward<Other>(other).value_);
+      new (slot(value_)) T(std::forward<Other>(other).value_);
     } else {
-      new (&error_) E(std::forward<Other>(other).error_);
+      new (slot(error_)) E(std::forward<Other>(other).error_);
     }
+  }
+
+  // The storage of `member`, for a value to be built in.
+  template <class U>
+  static void* slot(U& member) {
+    return static_cast<void*>(&member);
   }
 
   void destroy() {

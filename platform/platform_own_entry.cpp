@@ -223,6 +223,7 @@ void* __memset_chk(void* to, int byte, size_t size, size_t room) {
 // range, say. The library that would define it is not linked.
 // (GNU's attribute, not [[noreturn]], which some C++ libraries leave off its declaration.)
 namespace std {  // NOLINT(cert-dcl58-cpp)
+// NOLINTNEXTLINE(cert-dcl58-cpp,misc-use-internal-linkage): the C++ library's headers call this very name
 __attribute__((noreturn)) void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
                                                      const char* condition) noexcept {
   die("assertion failed: ", condition);

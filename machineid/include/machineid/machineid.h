@@ -170,14 +170,15 @@ struct Lookup {
   // "machineid: open /etc/machine-id: no such file or directory".
   std::string failure;
   // Empty on success; otherwise the error number, in the system category:
-  // std::errc::no_such_file_or_directory for the failure above.
-  std::error_code error{};
+  // std::errc::no_such_file_or_directory for the failure above. (Initialized, so that a caller's
+  // aggregate of the first two alone draws no warning of a missing one.)
+  std::error_code error{};  // NOLINT(readability-redundant-member-init)
 };
 
 // A 128-bit identifier: its 16 bytes when `error` is empty, otherwise all zeros.
 struct Id128 {
   std::array<std::uint8_t, 16> bytes{};
-  std::error_code error{};
+  std::error_code error{};  // NOLINT(readability-redundant-member-init): as in Lookup
 
   // The identifier as machine-id(5) writes it, 32 lower-case hexadecimal digits; "" on failure.
   [[nodiscard]] std::string hex() const {
