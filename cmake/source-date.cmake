@@ -1,11 +1,12 @@
 # SPDX-License-Identifier: MIT
 # The one date that what is built carries (the manual pages'): SOURCE_DATE_EPOCH when the builder
 # sets it, as package builders do; otherwise the date of the release in the changelog, which the
-# source itself carries. A clone or a tarball, with git or without, built afresh or again after a
-# commit, gives the same bytes. The changelog's version is checked against the project's here too.
+# source itself carries (packaging/release-date.sh reads it). A clone or a tarball, with git or
+# without, built afresh or again after a commit, gives the same bytes. The changelog's version is
+# checked against the project's here too.
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
 set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${changelog})
-file(STRINGS ${changelog} changelog_lines LIMIT_COUNT 12)
+file(STRINGS ${changelog} changelog_lines LIMIT_COUNT 1)
 list(GET changelog_lines 0 release)
 if(NOT release MATCHES "^[a-z0-9.+-]+ \\(([^)-]+)(-[^)]*)?\\) ")
   message(FATAL_ERROR "${changelog} does not begin with an entry: ${release}")
@@ -17,37 +18,11 @@ endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(TELEMETRY_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
-  # The entry's trailer: " -- NAME <ADDRESS>  Sun, 20 Dec 2026 12:00:00 +0000".
-  set(trailer "")
-  foreach(line IN LISTS changelog_lines)
-    if(line MATCHES "^ -- ")
-      set(trailer "${line}")
-      break()
-    endif()
-  endforeach()
-  if(NOT trailer MATCHES "([0-9]+) ([A-Z][a-z][a-z]) ([0-9][0-9][0-9][0-9]) ([0-9][0-9]):([0-9][0-9]):([0-9][0-9]) ([-+])([0-9][0-9])([0-9][0-9])$")
-    message(FATAL_ERROR "${changelog}: no date in the first entry's trailer: ${trailer}")
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/packaging/release-date.sh ${changelog}
+                  OUTPUT_VARIABLE TELEMETRY_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
+  if(failed)
+    message(FATAL_ERROR "${changelog}: the first entry's trailer gives no date")
   endif()
-  set(day ${CMAKE_MATCH_1})
-  list(FIND "Jan;Feb;Mar;Apr;May;Jun;Jul;Aug;Sep;Oct;Nov;Dec" ${CMAKE_MATCH_2} month)
-  math(EXPR month "${month} + 1")
-  set(year ${CMAKE_MATCH_3})
-  math(EXPR seconds_of_day "${CMAKE_MATCH_4} * 3600 + ${CMAKE_MATCH_5} * 60 + ${CMAKE_MATCH_6}")
-  math(EXPR offset "${CMAKE_MATCH_7}(${CMAKE_MATCH_8} * 3600 + ${CMAKE_MATCH_9} * 60)")
-  # Days since 1970-01-01 of a date of the Gregorian calendar, counted in eras of 400 years that
-  # begin on 1 March, so that the leap day comes last.
-  if(month LESS_EQUAL 2)
-    math(EXPR year "${year} - 1")
-    math(EXPR month "${month} + 9")
-  else()
-    math(EXPR month "${month} - 3")
-  endif()
-  math(EXPR era "${year} / 400")
-  math(EXPR year_of_era "${year} - ${era} * 400")
-  math(EXPR day_of_year "(153 * ${month} + 2) / 5 + ${day} - 1")
-  math(EXPR day_of_era "${year_of_era} * 365 + ${year_of_era} / 4 - ${year_of_era} / 100 + ${day_of_year}")
-  math(EXPR days "${era} * 146097 + ${day_of_era} - 719468")
-  math(EXPR TELEMETRY_SOURCE_DATE_EPOCH "${days} * 86400 + ${seconds_of_day} - ${offset}")
 endif()
 if(NOT TELEMETRY_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${TELEMETRY_SOURCE_DATE_EPOCH}")

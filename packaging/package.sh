@@ -1,11 +1,15 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the packages in OUTPUT_DIR from the release tarball, with the distributions' own tools: the
-# Debian packages with dpkg-buildpackage (cross-built for DEB_ARCHITECTURE, when it is given), and
-# the command's RPM with rpmbuild, where rpmbuild is installed. rpmbuild -ta builds them from the
-# tarball too, but beside a source RPM, whose digest the binary one records: and the source RPM
-# holds the build's paths, so that no two folders would give the same bytes. -tb builds the binary
-# RPMs alone, which are then the same in every folder.
+# Builds the packages in OUTPUT_DIR from the release tarball, with the distributions' own tools:
+#   - the Debian source package, the tarball as telemetry_VERSION.orig.tar.gz beside the .dsc and
+#     the .debian.tar.xz of packaging/debian, and its binary packages, with dpkg-buildpackage, as a
+#     sponsor builds them: the tarball unpacked, packaging/debian copied to debian/, and built;
+#     cross-built for DEB_ARCHITECTURE when it is given (the binary packages alone, without their
+#     tests, which cannot run on this machine). The build's log is telemetry_VERSION_ARCH.build.
+#   - the RPMs with rpmbuild, where rpmbuild is installed and no DEB_ARCHITECTURE is given. rpmbuild
+#     -ta builds them from the tarball too, but beside a source RPM, whose digest the binary ones
+#     record: and the source RPM holds the build's paths, so that no two folders would give the
+#     same bytes. -tb builds the binary RPMs alone, which are then the same in every folder.
 #
 # Usage: packaging/package.sh OUTPUT_DIR [DEB_ARCHITECTURE]
 set -euo pipefail
@@ -13,22 +17,40 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 arch=${2:-}
 tarball=$("$top/packaging/dist.sh" "$out")
-source=${tarball%.tar.gz}
-rm -rf "$source" "$out"/*.deb "$out"/*.rpm "$out/rpm"
+version=$(basename "$tarball" .tar.gz)
+version=${version#telemetry-}
+source=$out/telemetry-$version
+rm -rf "$source" "$out"/*.deb "$out"/*.dsc "$out"/*.debian.tar.xz "$out"/*.changes "$out"/*.buildinfo "$out"/*.build \
+  "$out"/*.rpm "$out/rpm"
+cp "$tarball" "$out/telemetry_$version.orig.tar.gz"
 tar -xzf "$tarball" -C "$out"
-# The packaging lives in packaging/debian, where it does not take the name of the distribution's own.
 cp -a "$source/packaging/debian" "$source/debian"
-(cd "$source" && dpkg-buildpackage -us -uc -b ${arch:+--host-arch="$arch"})
+build_arch=${arch:-$(dpkg --print-architecture)}
+log=$out/telemetry_${version}-$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version | sed 's/.*-//')_$build_arch.build
+if [ -n "$arch" ]; then
+  (cd "$source" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b --host-arch="$arch" \
+    -Pcross,nocheck) 2>&1 | tee "$log"
+else
+  (cd "$source" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
+fi
+[ "${PIPESTATUS[0]}" = 0 ] || { echo "package: dpkg-buildpackage failed, as $log shows"; exit 1; }
 if [ -z "$arch" ]; then
   if command -v rpmbuild >/dev/null; then
     # Where rpm does not manage the system, as on Debian, its database knows none of the packages
     # that the build needs, though they are installed.
     options=(--define "_topdir $out/rpm")
     rpm -q --quiet rpm 2>/dev/null || options+=(--nodeps)
-    # rpm's find-debuginfo, which makes the -debuginfo package, strips with elfutils' eu-strip.
-    if ! command -v eu-strip >/dev/null; then
-      echo "package: no -debuginfo RPM without eu-strip (apt-get install elfutils)"
+    # rpm's find-debuginfo, which makes the -debuginfo package, strips with elfutils' eu-strip; and
+    # is part of debugedit from rpm 4.19 on.
+    if ! command -v eu-strip >/dev/null ||
+      ! { command -v find-debuginfo >/dev/null || [ -x /usr/lib/rpm/find-debuginfo.sh ]; }; then
+      echo "package: no -debuginfo RPM without find-debuginfo and eu-strip (apt-get install debugedit elfutils)"
       options+=(--define "_enable_debug_packages 0")
+    fi
+    # rpm runs brp-compress, which compresses the manual pages, with /bin/sh: where that shell has no
+    # "read -d" (dash, Debian's), bash runs it instead.
+    if ! sh -c 'printf "x\\0" | read -r -d "" x' 2>/dev/null; then
+      options+=(--define "__brp_compress bash %{_rpmconfigdir}/brp-compress %{?_prefix}")
     fi
     rpmbuild -tb "${options[@]}" "$tarball"
     cp "$out"/rpm/RPMS/*/*.rpm "$out/"
@@ -36,5 +58,5 @@ if [ -z "$arch" ]; then
     echo "package: no RPM without rpmbuild (apt-get install rpm)"
   fi
 fi
-ls "$out"/*.deb
+ls "$out"/*.deb "$out"/*.dsc 2>/dev/null || true
 ls "$out"/*.rpm 2>/dev/null || true

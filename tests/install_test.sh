@@ -10,17 +10,20 @@
 #
 # Usage: tests/install_test.sh BUILD_DIR CONSUMER_DIR
 set -eu
+export LC_ALL=C
 build=$1
 consumer=$2
 work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-install-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
+elf=$(dirname "$0")/../cmake/elf.sh
+version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
 cmake --install "$build" --prefix "$prefix" >/dev/null
 libdir=$(dirname "$(find "$prefix" -name libmachineid.a)")
 lib=${libdir#"$prefix"/}
 for file in bin/telemetry share/man/man1/telemetry.1 share/man/man3/machineid.3 include/machineid.h \
   include/machineid/machineid.h include/machineid/version.h "$lib/libmachineid.a" "$lib/libmachineid.so" \
-  "$lib/libmachineid.so.1" "$lib/libmachineid.so.1.3.0" "$lib/pkgconfig/machineid.pc" \
+  "$lib/libmachineid.so.1" "$lib/libmachineid.so.$version" "$lib/pkgconfig/machineid.pc" \
   "$lib/cmake/machineid/machineid-config.cmake"; do
   [ -e "$prefix/$file" ] || { echo "not installed: $file"; exit 1; }
 done
@@ -28,14 +31,14 @@ echo "ok: installed, with the library in $lib"
 extra=$(cd "$prefix" && find . -path ./include -prune -o -type f -print | grep -vE "^\./(bin/telemetry|share/man/man[13]/|$lib/)" || true)
 [ -z "$extra" ] || { echo "installed, though only a package needs it:"$'\n'"$extra"; exit 1; }
 echo "ok: nothing that only a package needs (copyright, changelog, debug files, lintian's overrides)"
-symbols() { readelf -SW "$1" | grep -c ' \.symtab '; }
+symbols() { "$elf" sections "$1" | grep -c '^\.symtab$'; }
 [ "$(symbols "$prefix/bin/telemetry")" = 1 ] || { echo "cmake --install stripped the command"; exit 1; }
 stripped=$work/stripped
 cmake --install "$build" --prefix "$stripped" --strip >/dev/null
-for file in bin/telemetry "$lib/libmachineid.so.1.3.0"; do
+for file in bin/telemetry "$lib/libmachineid.so.$version"; do
   [ "$(symbols "$stripped/$file")" = 0 ] || { echo "cmake --install --strip left the symbols of $file"; exit 1; }
 done
-[ -n "$(readelf -nW "$stripped/bin/telemetry" | grep 'Build ID')" ] || { echo "stripping lost the build ID"; exit 1; }
+[ -n "$("$elf" build-id "$stripped/bin/telemetry")" ] || { echo "stripping lost the build ID"; exit 1; }
 echo "ok: the command installs with its symbols, and without them but for its build ID with --strip"
 grep -q -- '-lstdc++' "$libdir/pkgconfig/machineid.pc" && { echo "the pkg-config file asks for the C++ library"; exit 1; }
 echo "ok: the pkg-config file asks for no C++ library"
