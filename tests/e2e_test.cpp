@@ -181,7 +181,7 @@ class EndToEnd : public testing::Test {
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
     fs::copy_file(exe_, root_ / "telemetry");
-    binds_ = sandbox::borrow(root_, kBorrowed);
+    binds_ = sandbox::borrow(root_, sandbox::with_counts(kBorrowed));
   }
   void TearDown() override {
     if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";

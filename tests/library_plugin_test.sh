@@ -6,12 +6,14 @@
 #
 # Usage: tests/library_plugin_test.sh ARCHIVE INCLUDE_DIR... (CC, if set, names the C compiler)
 set -eu
-if [ -n "${MACHINEID_SANITIZED:-}" ]; then
-  echo "skipped: this library is built with the sanitizers, whose run time it then needs, unlike the one that ships"
-  exit 77
-fi
 archive=$1
 shift
+# A library built for the sanitizers, coverage or profiling needs that run time in every program
+# that links it, which a plain plugin does not bring.
+if nm --undefined-only "$archive" | grep -qE ' (__asan_|__ubsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
+  echo "skipped: this library is built with the instrumentation of the sanitizers, coverage or profiling, whose run time a plugin does not bring"
+  exit 77
+fi
 includes=()
 for dir in "$@"; do includes+=(-I"$dir"); done
 cc=${CC:-cc}

@@ -8,15 +8,17 @@
 # Usage: tests/library_symbols_test.sh VERSION_SCRIPT ARCHIVE [SHARED_LIBRARY] [NM] [READELF]
 set -u
 export LC_ALL=C
-if [ -n "${MACHINEID_SANITIZED:-}" ]; then
-  echo "skipped: this library is built with the sanitizers, whose run time it then needs, unlike the one that ships"
-  exit 77
-fi
 script=$1
 archive=$2
 shared=${3:-}
 nm=${4:-nm}
 readelf=${5:-readelf}
+# A library built for the sanitizers, coverage or profiling needs that run time, unlike the one that
+# ships: what this checks of its linking does not hold for it.
+if "$nm" --undefined-only "$archive" | grep -qE ' (__asan_|__ubsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
+  echo "skipped: this library is built with the instrumentation of the sanitizers, coverage or profiling, whose run time it then needs, unlike the one that ships"
+  exit 77
+fi
 failed=0
 ok() { echo "ok: $*"; }
 wrong() { echo "WRONG: $*"; failed=1; }

@@ -97,7 +97,7 @@ class LibraryTest : public testing::Test {
     fs::create_directories(root_ / "etc");
     fs::create_directories(root_ / "var/lib/dbus");
     // The system's /proc and /dev, and what a program of the system needs to run in the tree.
-    binds_ = sandbox::borrow(root_, {"usr", "bin", "lib", "lib64", "proc", "dev"});
+    binds_ = sandbox::borrow(root_, sandbox::with_counts({"usr", "bin", "lib", "lib64", "proc", "dev"}));
   }
   void TearDown() override {
     if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";

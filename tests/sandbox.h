@@ -26,10 +26,15 @@ struct Support {
 // Tries each way once per process, in a child, and remembers what worked.
 const Support& support();
 
-// Gives the tree at `root` each of the system's folders in `names` ("usr", say) that exists: a
-// symbolic link where the system has one, an empty folder to bind the system's over otherwise.
-// Returns the names to bind.
+// Gives the tree at `root` each of the system's folders in `names` ("usr", or "a/b/c", say) that
+// exists: a symbolic link where the system has one, an empty folder to bind the system's over
+// otherwise. Returns the names to bind.
 std::vector<std::string> borrow(const std::string& root, const std::vector<std::string>& names);
+
+// The folders that every tree borrows besides its own: the system's `names`, and the folder a
+// build for coverage writes its counts to, which TELEMETRY_COUNTS names, so that a program run in
+// a tree counts too.
+std::vector<std::string> with_counts(std::vector<std::string> names);
 
 // Removes the tree at `root` and the folders that `borrowed` bound in it. A bind ends with the
 // namespace of the run that made it, so a folder that is still not empty is the system's: then
