@@ -7,22 +7,27 @@ TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 MATRIX := $(BUILD)/matrix
+COVERAGE := $(BUILD)/coverage
 # The machine of `make cross`, as Debian names it (arm64, armel, armhf, i386, ppc64el, riscv64,
 # s390x); NATIVE=1 runs its programs without the emulator, where the kernel runs them.
 ARCH ?= arm64
 CROSS := $(BUILD)/cross-$(ARCH)$(if $(NATIVE),-native)
+# The Debian release of `make distribution-root`: this machine's, or another (bookworm, trixie).
+SUITE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
 LINT := $(BUILD)/lint
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
 SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h platform/*.h platform/*.cpp \
-                      telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/consumer/*.c tests/consumer/*.cpp \
+                      telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/*.c tests/consumer/*.c tests/consumer/*.cpp \
                       tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
-# The developers' targets (every one below `package`) treat a compiler warning as an error; a user's
-# build never does.
-DEVELOPER := -DTELEMETRY_WERROR=ON
+# The developers' targets (every one below `package`) treat a compiler warning as an error and need
+# the tests' GoogleTest; a user's build does neither.
+DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
+# The one clang whose fuzzer, formatter and static checks every supported release has.
+CLANG_VERSION := 19
 
-.PHONY: all release run install dist package testing test sanitize fuzz matrix cross architectures distribution-root \
-        bench lint format clean
+.PHONY: all release run install dist package testing test quick sanitize fuzz matrix cross architectures coverage \
+        distribution-root bench lint format clean
 
 all: release
 
@@ -37,17 +42,19 @@ run: release
 # The command and its manual page, and the machineid library with its headers, manual page, CMake
 # package and pkg-config file, stripped, under PREFIX (and DESTDIR, for staging); COMPONENT (command,
 # library or development) installs one part alone. The prefix is given when the build is
-# configured, so that /usr gets the system's library folder.
+# configured, so that /usr gets the system's library folder. Under /usr/local, the dynamic loader
+# finds the shared library once `ldconfig` has run.
 install: release
 	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --strip $(if $(COMPONENT),--component $(COMPONENT))
 
 # The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
 dist:
-	packaging/dist.sh $(BUILD)/dist
+	packaging/dist.sh $(BUILD)/dist $(BUILD)
 
-# The packages, built from the release tarball by the distributions' tools: the Debian packages
-# (the command, the shared library, the development files and the debug packages of the first two)
-# and the command's RPM, in $(BUILD)/package.
+# The packages, built from the release tarball by the distributions' own tools: the Debian source
+# package and its binary packages (the command, the shared library, the development files and the
+# debug packages of the first two), and the RPMs of the command and of the library, in
+# $(BUILD)/package.
 package:
 	packaging/package.sh $(BUILD)/package
 
@@ -60,6 +67,10 @@ testing: release
 test: testing
 	tests/run_ctest.sh $(TESTING) $(JOBS)
 
+# The developer's loop: the unit, library and end-to-end tests alone, in seconds.
+quick: testing
+	tests/run_ctest.sh $(TESTING) $(JOBS) --label-regex quick
+
 # The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
@@ -68,8 +79,8 @@ sanitize:
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
-	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DTELEMETRY_FUZZ=ON \
-	  -DBUILD_TESTING=OFF $(DEVELOPER)
+	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-$(CLANG_VERSION) \
+	  -DCMAKE_C_COMPILER=clang-$(CLANG_VERSION) -DTELEMETRY_FUZZ=ON -DBUILD_TESTING=OFF $(DEVELOPER)
 	cmake --build $(FUZZ) -j $(JOBS)
 	for target in trim read; do \
 	  mkdir -p $(FUZZ)/found-$$target && \
@@ -77,8 +88,9 @@ fuzz:
 	    -artifact_prefix=$(FUZZ)/ $(FUZZ)/found-$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 
-# The command built as users and distributions build it (build types, distribution flags, LTO,
-# clang 14, 16 and 19), each result checked end to end.
+# The command and the library built as users and distributions build them: build types,
+# distribution flags, LTO, each compiler version this machine has, each linker, a non-English
+# locale, coverage, cross compilers; each result checked end to end or by its suite.
 matrix: testing
 	tests/build_matrix.sh $(MATRIX) $(TESTING)/tests/e2e_tests
 
@@ -96,22 +108,31 @@ cross:
 architectures:
 	tests/every_architecture.sh $(BUILD) $(JOBS)
 
-# As root: the packages built and checked, and the suite run, in a clean Debian root as distributions
-# build in (debootstrap, then chroot).
-distribution-root:
-	tests/distribution_root.sh $(BUILD)/distribution-root
+# A line-coverage report of the library and the command from the whole suite, built for coverage
+# (the program on the C library then): a table per file here, and $(COVERAGE)/coverage/index.html.
+coverage:
+	cmake -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS=--coverage \
+	  -DCMAKE_C_FLAGS=--coverage $(DEVELOPER)
+	cmake --build $(COVERAGE) -j $(JOBS)
+	tests/coverage.sh $(COVERAGE) $(JOBS)
 
-# Speed, system calls, instructions, memory and size beside the floors and the system's own tools.
+# As root: the packages built and checked, and the suite run, in a clean Debian root of SUITE as
+# distributions build in (debootstrap, then chroot).
+distribution-root:
+	tests/distribution_root.sh $(BUILD)/distribution-root-$(SUITE) $(SUITE)
+
+# Speed, system calls, instructions, memory and size beside the floors and the system's own tools,
+# and the library beside libsystemd.
 bench: release
 	bench/run $(RELEASE)/telemetry/telemetry
 
 # clang-format over every C and C++ file, clang-tidy over the command's, the platform's and the
 # library's; prints nothing when all is clean, and fails on any finding.
 lint:
-	@tests/lint.sh $(LINT) $(JOBS) $(SOURCES)
+	@tests/lint.sh $(LINT) $(JOBS) $(CLANG_VERSION) $(SOURCES)
 
 format:
-	clang-format -i $(SOURCES)
+	clang-format-$(CLANG_VERSION) -i $(SOURCES)
 
 clean:
 	rm -rf $(BUILD)
