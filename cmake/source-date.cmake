@@ -27,8 +27,12 @@ endif()
 if(NOT TELEMETRY_SOURCE_DATE_EPOCH MATCHES "^[0-9]+$")
   message(FATAL_ERROR "SOURCE_DATE_EPOCH is not a number of seconds: ${TELEMETRY_SOURCE_DATE_EPOCH}")
 endif()
-# string(TIMESTAMP) reads it from the environment.
-set(saved_epoch "$ENV{SOURCE_DATE_EPOCH}")
-set(ENV{SOURCE_DATE_EPOCH} ${TELEMETRY_SOURCE_DATE_EPOCH})
-string(TIMESTAMP TELEMETRY_DATE "%Y-%m-%d" UTC)
-set(ENV{SOURCE_DATE_EPOCH} "${saved_epoch}")
+# string(TIMESTAMP) reads it from the environment, which is left as it was after: unset where it
+# was, for a compiler that reads it (clang from 16 on refuses an empty one).
+if(DEFINED ENV{SOURCE_DATE_EPOCH})
+  string(TIMESTAMP TELEMETRY_DATE "%Y-%m-%d" UTC)
+else()
+  set(ENV{SOURCE_DATE_EPOCH} ${TELEMETRY_SOURCE_DATE_EPOCH})
+  string(TIMESTAMP TELEMETRY_DATE "%Y-%m-%d" UTC)
+  unset(ENV{SOURCE_DATE_EPOCH})
+endif()
