@@ -10,6 +10,7 @@
 #   interpreter    the program interpreter, or nothing
 #   needed         the shared libraries needed, one a line
 #   soname         the shared library's name
+#   version-nodes  the names of the symbol versions that the file defines, one a line
 #   relocations    how many relocations there are to apply
 #   undefined      the names of the undefined symbols (other than the null one), one a line
 #   segments       each segment's type and flags ("LOAD R E"), one a line
@@ -35,13 +36,16 @@ case $question in
   interpreter) "$readelf" --program-headers --wide "$file" | sed -n 's/.*\[Requesting program interpreter: \(.*\)\]/\1/p' ;;
   needed) "$readelf" --dynamic --wide "$file" | sed -n 's/.*(NEEDED).*\[\(.*\)\]/\1/p' ;;
   soname) "$readelf" --dynamic --wide "$file" | sed -n 's/.*(SONAME).*\[\(.*\)\]/\1/p' ;;
+  version-nodes) "$readelf" --version-info --wide "$file" |
+    awk '/^Version definition section/ { on = 1; next } /^Version (needs|symbols) section/ { on = 0 }
+         on && /Name: / { for (i = 1; i < NF; i++) if ($i == "Name:") print $(i + 1) }' | sort -u ;;
   relocations)
     "$readelf" --relocs --wide "$file" |
       awk '/^Relocation section .* contains [0-9]+ entr/ { for (i = 1; i < NF; i++) if ($(i + 1) ~ /^entr/) n += $i }
            END { print n + 0 }' ;;
   undefined) symbols | awk '$7 == "UND" && NF >= 8 { print $8 }' | sort -u ;;
   segments) "$readelf" --program-headers --wide "$file" |
-    awk '/^ +[A-Z_]+ +0x/ { flags = ""; for (i = 7; i <= NF && $i !~ /^0x/; i++) flags = flags " " $i; print $1 flags }' ;;
+    awk '/^ +[A-Z_]+ +0x/ { flags = ""; for (i = 7; i <= NF && $i ~ /^[RWE]+$/; i++) flags = flags " " $i; print $1 flags }' ;;
   sections) "$readelf" --section-headers --wide "$file" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p' ;;
   properties) "$readelf" --notes "$file" | sed 's/^[[:space:]]*Properties:[[:space:]]*//; s/^[[:space:]]*//' |
     grep -E '^[A-Za-z0-9-]+ feature: ' || true ;;

@@ -45,9 +45,9 @@ if(CMAKE_SIZEOF_VOID_P EQUAL 4)
 endif()
 
 # One static executable that loads no shared library (but for the sanitizers, below): loaded at a
-# random address where the C library can start such a program (a static PIE), at a fixed one
-# where it cannot; and a build ID, by which its installed debug information is found. The C
-# library's start file for a static PIE is what some machines lack, so a link tells.
+# random address where the toolchain can make such a program (a static PIE), at a fixed one where
+# it cannot; and a build ID, by which its installed debug information is found. Some machines' C
+# library lacks the start file of a static PIE, and gold makes none, so a link tells.
 set(TELEMETRY_LINK_OPTIONS -Wl,--gc-sections -Wl,--build-id=sha1)
 if(NOT DEFINED TELEMETRY_STATIC_PIE)
   set(CMAKE_REQUIRED_QUIET ON)
@@ -64,7 +64,7 @@ elseif(TELEMETRY_STATIC_PIE)
   list(PREPEND TELEMETRY_LINK_OPTIONS -static-pie)
 else()
   set(TELEMETRY_HOSTED_LINK_KIND "static")
-  set(TELEMETRY_HOSTED_LINK_WORDS "static at a fixed address, as this C library starts no static PIE")
+  set(TELEMETRY_HOSTED_LINK_WORDS "static at a fixed address, as this toolchain makes no static PIE")
   list(PREPEND TELEMETRY_LINK_OPTIONS -static)
 endif()
 

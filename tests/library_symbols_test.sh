@@ -13,6 +13,7 @@ archive=$2
 shared=${3:-}
 nm=${4:-nm}
 readelf=${5:-readelf}
+elf=$(dirname "$0")/../cmake/elf.sh
 # A library built for the sanitizers, coverage or profiling needs that run time, unlike the one that
 # ships: what this checks of its linking does not hold for it.
 if "$nm" --undefined-only "$archive" | grep -qE ' (__asan_|__ubsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
@@ -47,8 +48,11 @@ same "the archive needs no name of the C++ library or of one C library's insides
   "$("$nm" --undefined-only "$archive" | awk '{ print $NF }' | foreign | sort -u)" ""
 
 if [ -n "$shared" ]; then
+  # (GNU ld also exports each version node's name, as an absolute symbol; lld does not.)
   same "the shared library exports the public functions, each under its version node, and nothing else" \
-    "$("$nm" -D --defined-only "$shared" | awk '{ print $3 }' | sort)" "$(printf '%s\n' $nodes $versioned | sort)"
+    "$("$nm" -D --defined-only "$shared" | awk '$2 != "A" { print $3 }' | sort)" "$versioned"
+  same "the shared library defines the version nodes of the version script" \
+    "$(READELF=$readelf "$elf" version-nodes "$shared" | grep '^MACHINEID_')" "$nodes"
   # The C library's dynamic loader is part of it, and some machines' C library keeps a name there
   # that compiled code reads: the stack protector's guard, on aarch64. Nothing else may be needed:
   # no C++ library, and no helper library of the compiler (libgcc_s).
