@@ -1,22 +1,29 @@
 // SPDX-License-Identifier: MIT
 // End to end: the real executable, run in fixture trees, its output compared byte for byte.
 #include <fcntl.h>
+#include <linux/filter.h>
+#include <linux/seccomp.h>
 #include <poll.h>
+#include <sys/prctl.h>
 #include <sys/resource.h>
+#include <sys/syscall.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <chrono>
+#include <cstddef>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -42,6 +49,7 @@ struct Outcome {
   int status = -1;    // the wait status
   std::string trace;  // what strace logged, when it ran
   size_t filled = 0;  // the bytes of 'f' that a full pipe held before the command started
+  bool timed_out = false;  // it had not ended after 30 seconds, and was killed
 };
 
 // How the command's standard output is set up.
@@ -54,14 +62,39 @@ enum class Stdout {
   closed,
 };
 
+// How the command's standard error is set up.
+enum class Stderr {
+  pipe,
+  pipe_without_reader,
+  closed,
+  full_pipe,  // non-blocking, and already full when the command starts, and never read
+};
+
 struct RunOptions {
   Stdout stdout_kind = Stdout::pipe;
+  Stderr stderr_kind = Stderr::pipe;
   std::vector<std::string> args;
   std::optional<uid_t> user;                // run as this user, without privilege
   std::optional<rlim_t> address_space;      // the limit on its address space, in bytes
   std::vector<std::string> strace_options;  // run it under strace with these
   bool emulator_trace = false;              // have the emulator log the command's system calls
+  std::optional<rlim_t> stack;              // the limit on its stack, in bytes
+  std::vector<long> refused_calls;          // system calls that a filter refuses (EPERM)
+  std::string memory_cgroup;                // a memory cgroup's folder to run it in
 };
+
+// Refuses the system calls `numbers` with EPERM from here on, in this process and what it
+// executes, as a container's filter may; false when the kernel refuses the filter.
+bool refuse_calls(const std::vector<long>& numbers) {
+  std::vector<sock_filter> program = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
+  for (const long number : numbers) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
 
 // The system's folders that a tree borrows, so that strace, an emulator and a build that loads
 // shared libraries (the sanitizers') run inside it too, and so that a machine-ID path may lead to
@@ -205,11 +238,14 @@ class EndToEnd : public testing::Test {
     int out[2];
     int err[2];
     const bool full = options.stdout_kind == Stdout::full_pipe;
+    const bool err_full = options.stderr_kind == Stderr::full_pipe;
     EXPECT_EQ(::pipe2(out, O_CLOEXEC | (full ? O_NONBLOCK : 0)), 0);
-    EXPECT_EQ(::pipe2(err, O_CLOEXEC), 0);
+    EXPECT_EQ(::pipe2(err, O_CLOEXEC | (err_full ? O_NONBLOCK : 0)), 0);
     Outcome o;
     if (full) o.filled = fill(out[1]).size();
+    if (err_full) fill(err[1]);
     if (options.stdout_kind == Stdout::pipe_without_reader) ::close(out[0]);
+    if (options.stderr_kind == Stderr::pipe_without_reader) ::close(err[0]);
     int dev_full = -1;  // where standard output goes when it is no pipe
     if (options.stdout_kind == Stdout::dev_full) dev_full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (options.stdout_kind == Stdout::file_that_may_not_grow) {
@@ -253,7 +289,17 @@ class EndToEnd : public testing::Test {
           ::dup2(out[1], 1);
           break;
       }
-      ::dup2(err[1], 2);
+      if (options.stderr_kind == Stderr::closed) {
+        ::close(2);
+      } else {
+        ::dup2(err[1], 2);
+      }
+      if (!options.memory_cgroup.empty()) {
+        const std::string self = std::to_string(::getpid());
+        const int procs = ::open((options.memory_cgroup + "/cgroup.procs").c_str(), O_WRONLY | O_CLOEXEC);
+        if (procs < 0 || ::write(procs, self.data(), self.size()) != static_cast<ssize_t>(self.size())) ::_exit(126);
+        ::close(procs);
+      }
       if (!entry.enter()) ::_exit(125);
       if (options.stdout_kind == Stdout::file_that_may_not_grow) {
         ::signal(SIGXFSZ, SIG_DFL);
@@ -264,6 +310,11 @@ class EndToEnd : public testing::Test {
         const rlimit limit{*options.address_space, *options.address_space};
         if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(126);
       }
+      if (options.stack) {
+        const rlimit limit{*options.stack, *options.stack};
+        if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
+      }
+      if (!options.refused_calls.empty() && !refuse_calls(options.refused_calls)) ::_exit(124);
       ::execve(argv[0], argv.data(), envp);
       ::_exit(127);
     }
@@ -272,10 +323,24 @@ class EndToEnd : public testing::Test {
     if (dev_full >= 0) ::close(dev_full);
     if (full) wait_until_waiting(root_ / log.substr(1), pid);
 
-    std::vector<pollfd> open = {{err[0], POLLIN, 0}};
+    std::vector<pollfd> open;
+    if (options.stderr_kind == Stderr::pipe_without_reader) {
+    } else if (err_full) {
+      // Never read, and closed only once the command has ended, which it must do all the same.
+    } else {
+      open.push_back({err[0], POLLIN, 0});
+    }
     if (options.stdout_kind != Stdout::pipe_without_reader) open.push_back({out[0], POLLIN, 0});
+    // A run that does not end within the limit is killed, and its status is that of the kill.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!open.empty()) {
-      ::poll(open.data(), open.size(), -1);
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0 || ::poll(open.data(), open.size(), static_cast<int>(left.count())) == 0) {
+        ::kill(pid, SIGKILL);
+        o.timed_out = true;
+        for (const pollfd& p : open) ::close(p.fd);
+        break;
+      }
       for (size_t i = open.size(); i-- > 0;) {
         if (open[i].revents == 0) continue;
         if (!drain(open[i].fd, open[i].fd == err[0] ? o.err : o.out)) {
@@ -285,7 +350,9 @@ class EndToEnd : public testing::Test {
       }
     }
     ::waitpid(pid, &o.status, 0);
+    if (err_full) ::close(err[0]);
     EXPECT_NE(o.status, 125 << 8) << "the run could not enter its tree";
+    EXPECT_NE(o.status, 124 << 8) << "the kernel refused the filter of system calls";
     if (!options.strace_options.empty() || options.emulator_trace) {
       o.trace = contents_of(root_ / log.substr(1));
       fs::remove(root_ / log.substr(1));
@@ -484,6 +551,168 @@ TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
               "panic: machineid: read /etc/machine-id: cannot allocate memory");
     EXPECT_EQ(neither.status, kExited2);
   }
+}
+
+// A memory cgroup of its own under the test's, with a limit: where the kernel has the memory
+// controller mounted for cgroup v2 or v1 and lets the test make one; empty `path`, and `why`, where not.
+struct MemoryCgroup {
+  std::string path;
+  std::string why;
+
+  explicit MemoryCgroup(size_t limit) {
+    // The test's own cgroups: "ID:CONTROLLERS:PATH" a line, "0::PATH" for v2.
+    std::ifstream own("/proc/self/cgroup");
+    std::string v1_path;
+    std::string v2_path;
+    for (std::string line; std::getline(own, line);) {
+      const size_t first = line.find(':');
+      const size_t second = line.find(':', first + 1);
+      const std::string controllers = line.substr(first + 1, second - first - 1);
+      const std::string where = line.substr(second + 1);
+      if (controllers.empty()) v2_path = where;
+      if (("," + controllers + ",").find(",memory,") != std::string::npos) v1_path = where;
+    }
+    // Where each hierarchy is mounted, from the mount table: "... MOUNT_POINT ... - TYPE SOURCE OPTIONS".
+    std::ifstream mounts("/proc/self/mountinfo");
+    std::string v1_mount;
+    std::string v2_mount;
+    for (std::string line; std::getline(mounts, line);) {
+      std::istringstream fields(line);
+      std::vector<std::string> field;
+      for (std::string f; fields >> f;) field.push_back(f);
+      const auto dash = std::find(field.begin(), field.end(), "-");
+      if (field.size() < 5 || dash == field.end() || dash + 3 >= field.end()) continue;
+      if (dash[1] == "cgroup2") v2_mount = field[4];
+      if (dash[1] == "cgroup" && ("," + dash[3] + ",").find(",memory,") != std::string::npos) v1_mount = field[4];
+    }
+    const std::string name = "/telemetry-e2e-" + std::to_string(::getpid());
+    if (!v2_mount.empty() && contents_of(v2_mount + v2_path + "/cgroup.controllers").find("memory") != std::string::npos &&
+        ::mkdir((v2_mount + v2_path + name).c_str(), 0755) == 0) {
+      path = v2_mount + v2_path + name;
+      if (!put(path + "/memory.max", std::to_string(limit))) return;
+      put(path + "/memory.swap.max", "0");
+    } else if (!v1_mount.empty() && ::mkdir((v1_mount + v1_path + name).c_str(), 0755) == 0) {
+      path = v1_mount + v1_path + name;
+      if (!put(path + "/memory.limit_in_bytes", std::to_string(limit))) return;
+      put(path + "/memory.memsw.limit_in_bytes", std::to_string(limit));
+    } else {
+      why = "no memory cgroup can be made here (" + std::string(std::strerror(errno)) + ")";
+    }
+  }
+  MemoryCgroup(const MemoryCgroup&) = delete;
+  MemoryCgroup& operator=(const MemoryCgroup&) = delete;
+  ~MemoryCgroup() {
+    if (!path.empty()) ::rmdir(path.c_str());
+  }
+
+ private:
+  bool put(const std::string& file, const std::string& value) {
+    std::ofstream out(file);
+    out << value;
+    out.flush();
+    if (out) return true;
+    why = "the memory cgroup takes no limit in " + file;
+    ::rmdir(path.c_str());
+    path.clear();
+    return false;
+  }
+};
+
+// The panic's status is 2 whatever standard error is: a pipe whose reader has gone, which would
+// raise SIGPIPE; closed; or full and never read, which loses the diagnostic but not the status.
+TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
+  const struct {
+    const char* name;
+    Stderr kind;
+  } cases[] = {
+      {"a pipe without a reader", Stderr::pipe_without_reader},
+      {"closed", Stderr::closed},
+      {"a full pipe, never read", Stderr::full_pipe},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run({.stderr_kind = c.kind});
+    EXPECT_FALSE(o.timed_out);
+    EXPECT_EQ(o.status, kExited2);
+    EXPECT_EQ(o.out, "");
+  }
+}
+
+// A filter of system calls that refuses exit_group does not keep the command from ending: the exit
+// of its one thread ends it with its status; where that is refused too, a fault ends it.
+TEST_F(EndToEnd, EndsWhenExitGroupIsRefused) {
+  if (!emulator().empty()) GTEST_SKIP() << "the emulator's own exit would be refused, not the command's";
+  if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer's own exit would be refused too";
+  const struct {
+    const char* name;
+    bool identifier;
+    std::vector<long> refused;
+    int status;  // -1: ended by a signal
+  } cases[] = {
+      {"a run, exit_group refused", true, {SYS_exit_group}, kExited0},
+      {"the panic, exit_group refused", false, {SYS_exit_group}, kExited2},
+      {"a run, both exits refused", true, {SYS_exit_group, SYS_exit}, -1},
+      {"the panic, both exits refused", false, {SYS_exit_group, SYS_exit}, -1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove(root_ / kPrimary);
+    if (c.identifier) put(kPrimary, "id\n");
+    const Outcome o = run({.refused_calls = c.refused});
+    EXPECT_FALSE(o.timed_out) << "it went on after the exit was refused";
+    if (c.status == -1) {
+      EXPECT_TRUE(WIFSIGNALED(o.status)) << o.status;
+    } else {
+      EXPECT_EQ(o.status, c.status);
+    }
+    EXPECT_EQ(o.out, c.identifier ? "id\n" : "");
+  }
+}
+
+// The panic needs no more stack than a successful run: at the smallest limit of the stack at which
+// a run with an empty environment always succeeds, the panic always runs to its end too. (The
+// kernel places the stack a random way down its first pages, so each is run many times.)
+TEST_F(EndToEnd, PanicsWithinTheStackThatARunNeeds) {
+  if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer's run time needs far more stack of its own";
+  if (!emulator().empty()) GTEST_SKIP() << "the emulator gives the program a stack of its own making";
+  constexpr int kRuns = 32;
+  const auto always = [&](rlim_t limit, bool identifier) {
+    fs::remove(root_ / kPrimary);
+    if (identifier) put(kPrimary, "id\n");
+    for (int i = 0; i < kRuns; ++i) {
+      const Outcome o = run({.stack = limit});
+      if (o.status != (identifier ? kExited0 : kExited2) || o.out != (identifier ? "id\n" : "")) return false;
+      if (!identifier && !o.err.starts_with("panic: machineid: open /etc/machine-id: ")) return false;
+    }
+    return true;
+  };
+  std::optional<rlim_t> smallest;
+  for (rlim_t kib = 8; kib <= 64 && !smallest; kib += 4) {
+    if (always(kib << 10, true)) smallest = kib << 10;
+  }
+  ASSERT_TRUE(smallest) << "no limit up to 64 KiB lets a run always succeed";
+  EXPECT_TRUE(always(*smallest, false)) << "the panic fails at " << (*smallest >> 10)
+                                        << " KiB, where a successful run always works";
+  std::cout << "the smallest stack at which a run always succeeds: " << (*smallest >> 10) << " KiB\n";
+}
+
+// An endless source at the first path, in a memory cgroup smaller than the address space allows:
+// the kernel may end the command (SIGKILL) when the cgroup is full, before any allocation fails;
+// where an allocation fails first, the read's failure falls back to the second file. It neither
+// hangs nor ends another way.
+TEST_F(EndToEnd, InAMemoryCgroupAnEndlessSourceEndsTheRunOrFallsBack) {
+  if (!emulator().empty()) GTEST_SKIP() << "the emulator's own memory would count against the cgroup";
+  const MemoryCgroup cgroup(size_t{64} << 20);
+  if (cgroup.path.empty()) GTEST_SKIP() << cgroup.why;
+  link(kPrimary, "/dev/zero");
+  put(kFallback, "second-id\n");
+  const Outcome o = run({.memory_cgroup = cgroup.path});
+  EXPECT_FALSE(o.timed_out);
+  const bool killed = WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGKILL;
+  const bool fell_back = o.status == kExited0 && o.out == "second-id\n";
+  EXPECT_TRUE(killed || fell_back) << "status " << o.status << ", printed " << testing::PrintToString(o.out);
+  std::cout << (killed ? "the kernel ended the command when its cgroup was full\n"
+                       : "an allocation failed first, and the command fell back to the second file\n");
 }
 
 // The command under strace, which shows the calls it makes and makes chosen ones fail as the
