@@ -25,14 +25,19 @@ done
 [ $failed = 1 ] || echo "ok: no name is broken across lines, at widths from 40 to 120 columns"
 [ -n "$exe" ] || exit $failed
 
-# The example of DIAGNOSTICS against a real panic in an empty tree: the same first line, a blank
-# line, the build ID, then frames.
-example=$(sed -n '/^\.SH DIAGNOSTICS/,/^\.SH/p' "$page" | sed -n '/^\.nf/,/^\.fi/{/^\.nf/d;/^\.fi/q;p}' | sed 's/\\-/-/g')
+# The examples against the build, each in an empty tree: the panic of DIAGNOSTICS (the same first
+# line, a blank line, the build ID, then frames), what addr2line makes of its first two frames
+# there, with the build's own frames; and the commands of EXAMPLES, with what they print.
+# A page's example block: the lines between .nf and .fi, the COUNTth of SECTION, in plain text.
+block() {
+  sed -n "/^\.SH $1/,/^\.SH/p" "$page" | awk -v want="$2" '/^\.nf/ { n++; next } /^\.fi/ { if (n == want) exit; next }
+    n == want { print }' | sed 's/\\-/-/g; s/\\e$/\\/; s/\\e/\\/g'
+}
 # shellcheck source=tests/tree.sh
 . "$(dirname "$0")/tree.sh"
 refused=$(tree_refused)
 if [ -n "$refused" ]; then
-  echo "skipped: the example panic, which needs an empty tree to run the command in: $refused"
+  echo "skipped: the examples, which need an empty tree to run the command in: $refused"
   [ $failed = 1 ] || exit 77
   exit 1
 fi
@@ -42,8 +47,9 @@ cp "$exe" "$tree/telemetry"
 real=$(in_tree "$tree" /telemetry 2>&1)
 case $? in
   2) ;;
-  *) echo "skipped: the example panic (this build of the command does not run in an empty tree: it is sanitized, or for another machine)"; exit $failed ;;
+  *) echo "skipped: the examples (this build of the command does not run in an empty tree: it is sanitized, or for another machine)"; exit $failed ;;
 esac
+example=$(block DIAGNOSTICS 1)
 shape() { sed -E 's/^build-id [0-9a-f]+$/build-id ID/; s/^#[0-9]+ 0x[0-9a-f]+$/#N ADDRESS/' | uniq; }
 if [ "$(head -2 <<<"$example")" = "$(head -2 <<<"$real")" ] && [ "$(shape <<<"$example")" = "$(shape <<<"$real")" ]; then
   echo "ok: the example panic is as the command prints it"
@@ -51,4 +57,44 @@ else
   echo "the example panic:"$'\n'"$example"$'\n'"what the command prints:"$'\n'"$real"
   failed=1
 fi
+# The addr2line example: its command (lines that end with a backslash go on), then what it prints.
+resolved=$(block DIAGNOSTICS 2 | awk 'NR == 1 || going { going = /\\$/; next } { print }')
+frames=$(sed -n 's/^#[01] //p' <<<"$real" | tr '\n' ' ')
+# shellcheck disable=SC2086 # the frames are words
+ours=$(${ADDR2LINE:-addr2line} -f -C -s -e "$exe" $frames 2>&1)
+if [ "$resolved" = "$ours" ]; then
+  echo "ok: the example of addr2line resolves as the build's own frames do"
+else
+  echo "the example of addr2line prints:"$'\n'"$resolved"$'\n'"the build's frames resolve to:"$'\n'"$ours"
+  failed=1
+fi
+# EXAMPLES: each command run with the page's identifier, where "$ " begins a command and the lines
+# after it are what it prints; a block without one is a shell's lines, which must work with an
+# identifier (status 0) and without (the command's status, 2).
+identified=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-manpage-XXXXXX")
+trap 'rm -rf "$tree" "$identified"' EXIT
+mkdir -p "$identified/etc"
+cp "$exe" "$identified/telemetry"
+telemetry() { in_tree "$where" /telemetry; }
+for n in 1 2 3 4 5 6; do
+  example=$(block EXAMPLES $n)
+  [ -n "$example" ] || break
+  if [[ $example == '$ '* ]]; then
+    command=$(head -1 <<<"$example")
+    want=$(tail -n +2 <<<"$example")
+    printf '%s\n' "$want" | head -1 >"$identified/etc/machine-id"
+    got=$(where=$identified; eval "${command#\$ }" 2>&1)
+    if [ "$got" = "$want" ]; then echo "ok: the example '${command#\$ }' prints what the page says"; else
+      echo "the example '${command#\$ }' printed '$got', not '$want'"
+      failed=1
+    fi
+  else
+    with=$(where=$identified; (eval "$example") >/dev/null 2>&1; echo $?)
+    without=$(where=$tree; (eval "$example") >/dev/null 2>&1; echo $?)
+    if [ "$with $without" = "0 2" ]; then echo "ok: the example '$example' works with an identifier and without"; else
+      echo "the example '$example' ended with $with with an identifier and $without without, not 0 and 2"
+      failed=1
+    fi
+  fi
+done
 exit $failed
