@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# The README does not promise what the tree does not keep: CI installs every package of its set-up
-# line, the commands of its quick start are targets of the Makefile, and each page it links to
-# exists.
+# The README does not promise what the tree does not keep: CI (.ci/install) installs every package
+# of its set-up line, the commands of its quick start are targets of the Makefile, and each page it
+# links to exists.
 #
 # Usage: tests/readme_test.sh SOURCE_DIR
 set -u
@@ -10,7 +10,7 @@ top=$1
 failed=0
 setup=$(grep -m1 'apt-get install' "$top/README.md" | sed 's/.*apt-get install -y //')
 [ -n "$setup" ] || { echo "the README has no set-up line"; exit 1; }
-installed=$(tr -s ' \\\t' '\n' <"$top/.ci/run")
+installed=$(tr -s ' \\\t()' '\n' <"$top/.ci/install")
 for package in $setup; do
   grep -qxF -- "$package" <<<"$installed" || { echo "CI does not install $package, which the README's set-up line does"; failed=1; }
 done
