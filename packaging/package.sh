@@ -6,6 +6,7 @@
 #     sponsor builds them: the tarball unpacked, packaging/debian copied to debian/, and built;
 #     cross-built for DEB_ARCHITECTURE when it is given (the binary packages alone, without their
 #     tests, which cannot run on this machine). The build's log is telemetry_VERSION_ARCH.build.
+#     DEB_BUILD_OPTIONS=nocheck leaves out the tests of both builds.
 #   - the RPMs with rpmbuild, where rpmbuild is installed and no DEB_ARCHITECTURE is given. rpmbuild
 #     -ta builds them from the tarball too, but beside a source RPM, whose digest the binary ones
 #     record: and the source RPM holds the build's paths, so that no two folders would give the
@@ -39,6 +40,8 @@ if [ -z "$arch" ]; then
     # Where rpm does not manage the system, as on Debian, its database knows none of the packages
     # that the build needs, though they are installed.
     options=(--define "_topdir $out/rpm")
+    # The build's tests are left out where Debian's are (DEB_BUILD_OPTIONS=nocheck).
+    case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) options+=(--nocheck) ;; esac
     rpm -q --quiet rpm 2>/dev/null || options+=(--nodeps)
     # rpm's find-debuginfo, which makes the -debuginfo package, strips with elfutils' eu-strip; and
     # is part of debugedit from rpm 4.19 on.
