@@ -1,26 +1,32 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # Builds and checks the packages where distributions build them, and runs the whole suite where
-# their builders run it, in a clean Debian root that debootstrap makes in WORK_DIR:
+# their builders run it, in a clean Debian root of SUITE that debootstrap makes in WORK_DIR:
 #   - the Debian packages, built in the root with nothing installed but the Build-Depends that
 #     packaging/debian/control declares, as sbuild would; a build dependency missing from there
 #     fails the build, which is shown first with cmake left out;
-#   - lintian --pedantic on them, piuparts (install, remove, purge) from the root's first state,
-#     and the tests of packaging/debian/tests in the root, as autopkgtest runs them;
+#   - the release's own lintian and blhc on them, whose whole output tests/package_tools.sh checks;
+#     piuparts (install, remove, purge) from the root's first state; and the tests of
+#     packaging/debian/tests in the root, as autopkgtest runs them;
 #   - make test in the root as a plain chroot (no mount namespace, not a container), as root, where
 #     the end-to-end tests must all run; and as an ordinary user, where they cannot, and skip with
-#     the reason, while make test passes.
+#     the reason, while make test passes;
+#   - for a release other than this machine's: what CI installs (.ci/install), then the build
+#     matrix with that release's compilers, and every architecture with its cross compilers.
 #
-# Usage: tests/distribution_root.sh WORK_DIR    (as root, with Debian's archive reachable)
+# Usage: tests/distribution_root.sh WORK_DIR [SUITE]    (as root, with Debian's archive reachable)
 set -euo pipefail
+export LC_ALL=C
 top=$(cd "$(dirname "$0")/.." && pwd)
 [ "$(id -u)" = 0 ] || { echo "distribution_root: needs root, for debootstrap, chroot and piuparts"; exit 1; }
 work=$(mkdir -p "$1" && cd "$1" && pwd)
 root=$work/root
-suite=$(. /etc/os-release && echo "$VERSION_CODENAME")
-mirror=$(sed -n 's/^URIs: *//p' /etc/apt/sources.list.d/debian.sources 2>/dev/null | head -1)
-[ -n "$mirror" ] || mirror=$(awk '$1 == "deb" { print $2; exit }' /etc/apt/sources.list 2>/dev/null)
-mirror=${mirror:-http://deb.debian.org/debian}
+here=$(. /etc/os-release && echo "$VERSION_CODENAME")
+suite=${2:-$here}
+# The mirror of Debian's archive that apt's own configuration names for this machine's release.
+mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null | awk -v suite="$here" '$2 == suite { print $1; exit }')
+[ -n "$mirror" ] ||
+  { echo "distribution_root: apt's configuration names no mirror of Debian's archive for $here (see apt-get indextargets)"; exit 1; }
 step() { echo; echo "== $*"; }
 ok() { echo "ok: $*"; }
 
@@ -72,12 +78,11 @@ tar -xzf "$tarball" -C "$root/build"
 in_root /build/telemetry-"$version"/packaging/package.sh /build/out >"$work/package.log" 2>&1 ||
   { tail -30 "$work/package.log"; exit 1; }
 debs=("$root"/build/out/*.deb)
-ok "built: $(cd "$root/build/out" && echo *.deb)"
+ok "built: $(cd "$root/build/out" && echo *.dsc *.deb)"
 
-step "lintian --pedantic"
-tags=$(lintian --pedantic "${debs[@]}" "$root"/build/out/*.changes 2>&1 | grep -E '^[EW]: ' || true)
-[ -z "$tags" ] || { echo "$tags"; exit 1; }
-ok "lintian: no error and no warning"
+step "the release's own lintian and blhc"
+apt_in_root install lintian blhc
+in_root /build/telemetry-"$version"/tests/package_tools.sh /build/out || exit 1
 
 step "the tests of packaging/debian/tests, in the root, as autopkgtest runs them"
 in_root_debs=()
@@ -98,7 +103,9 @@ piuparts --basetgz="$work/base.tgz" --distribution="$suite" --mirror="$mirror" "
 ok "piuparts: $(grep -m1 -E 'PASS' "$work/piuparts.log")"
 
 step "make test in the root, a plain chroot, as root"
-apt_in_root install g++ cmake make libgtest-dev strace gdb groff-base pkg-config dpkg-dev debhelper git file
+setup=$(grep -m1 'apt-get install' "$top/README.md" | sed 's/.*apt-get install -y //')
+# shellcheck disable=SC2086 # the README's set-up line is a list of packages
+apt_in_root install $setup
 rm -rf "$root/build/suite" && mkdir -p "$root/build/suite"
 tar -xzf "$tarball" -C "$root/build/suite"
 suite_dir=/build/suite/telemetry-$version
@@ -122,3 +129,14 @@ skipped=$(not_run "$report" | wc -l)
 grep -q 'user namespaces are refused inside a chroot' "$work/suite-user.log" ||
   { echo "the end-to-end tests did not give the chroot as their reason to skip"; exit 1; }
 ok "as an ordinary user in a plain chroot, make test passes, and $skipped end-to-end tests skip for want of a user namespace"
+
+[ "$suite" != "$here" ] || exit 0
+step "what CI installs, in the root of $suite, then the build matrix and every architecture with its compilers"
+chown -R 0:0 "$root$suite_dir"
+in_root "$suite_dir/.ci/install" >"$work/install.log" 2>&1 || { tail -30 "$work/install.log"; exit 1; }
+ok "installed: $(grep -cE '^Setting up ' "$work/install.log") packages"
+in_root make -C "$suite_dir" matrix >"$work/matrix.log" 2>&1 || { grep -vE '^ok|^\[' "$work/matrix.log" | tail -40; exit 1; }
+grep -E '^(configuration|matrix: )|  ' "$work/matrix.log" | grep -vE '^\s+\|' | tail -60
+in_root make -C "$suite_dir" architectures >"$work/architectures.log" 2>&1 || { tail -60 "$work/architectures.log"; exit 1; }
+grep -E '^\S' "$work/architectures.log"
+ok "on $suite, the matrix and every architecture passed"
