@@ -50,8 +50,8 @@ for version in 14 15 16 17 18 19; do
   newest_clang=$version
 done
 for linker in bfd gold lld; do
-  configurations+=("gcc-$linker|g++|Release|-fuse-ld=$linker|-fuse-ld=$linker|suite|")
-  [ -z "$newest_clang" ] || configurations+=("clang-$linker|clang++-$newest_clang|Release|-fuse-ld=$linker|-fuse-ld=$linker|suite|")
+  configurations+=("gcc-$linker|g++|Release||-fuse-ld=$linker|suite|")
+  [ -z "$newest_clang" ] || configurations+=("clang-$linker|clang++-$newest_clang|Release||-fuse-ld=$linker|suite|")
 done
 configurations+=(
   "locale-$locale|g++|Debug|||suite|$locale"
@@ -127,7 +127,8 @@ for configuration in "${configurations[@]}"; do
   esac
   exe=$out/$name/telemetry/telemetry
   size=-
-  failure=$(grep -m1 -E 'error:|Error [0-9]|CMake Error|^missing ' "$out/$name.log" 2>/dev/null || tail -1 "$out/$name.log")
+  # The first complaint of the build, not configure's own report of a fallback.
+  failure=$(grep -v '^-- ' "$out/$name.log" 2>/dev/null | grep -m1 -E 'error:|Error [0-9]|CMake Error|^missing ' || tail -1 "$out/$name.log")
   if [ "$what" = library ]; then
     if [ ! -f "$out/$name/machineid/libmachineid.a" ]; then
       result="BUILD FAILED: $failure"
