@@ -14,6 +14,7 @@
 #
 # Usage: packaging/package.sh OUTPUT_DIR [DEB_ARCHITECTURE]
 set -euo pipefail
+export LC_ALL=C
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 arch=${2:-}

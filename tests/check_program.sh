@@ -8,6 +8,7 @@
 #
 # Usage: tests/check_program.sh E2E_TESTS EXECUTABLE [EMULATOR]
 set -u
+export LC_ALL=C
 e2e=$1
 exe=$2
 emulator=${3:-}

@@ -6,6 +6,7 @@
 #
 # Usage: tests/clash_definitions.sh ARCHIVE OUTPUT [NM]
 set -eu
+export LC_ALL=C
 archive=$1
 out=$2
 nm=${3:-nm}

@@ -6,6 +6,7 @@
 #
 # Usage: tests/library_plugin_test.sh ARCHIVE INCLUDE_DIR... (CC, if set, names the C compiler)
 set -eu
+export LC_ALL=C
 archive=$1
 shift
 # A library built for the sanitizers, coverage or profiling needs that run time in every program

@@ -5,6 +5,7 @@
 #
 # Usage: tests/manpage_test.sh PAGE [EXECUTABLE]
 set -u
+export LC_ALL=C
 page=$1
 exe=${2:-}
 failed=0

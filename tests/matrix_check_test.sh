@@ -5,6 +5,7 @@
 #
 # Usage: tests/matrix_check_test.sh E2E_TESTS OWN_ENTRY_EXECUTABLE C_LIBRARY_EXECUTABLE
 set -u
+export LC_ALL=C
 e2e=$1
 own_entry=$2
 c_library=$3

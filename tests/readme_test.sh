@@ -6,6 +6,7 @@
 #
 # Usage: tests/readme_test.sh SOURCE_DIR
 set -u
+export LC_ALL=C
 top=$1
 failed=0
 setup=$(grep -m1 'apt-get install' "$top/README.md" | sed 's/.*apt-get install -y //')

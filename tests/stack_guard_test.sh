@@ -7,6 +7,7 @@
 #
 # Usage: tests/stack_guard_test.sh EXECUTABLE [EMULATOR]
 set -u
+export LC_ALL=C
 exe=$1
 emulator=${2:-}
 if [ -z "$emulator" ]; then

@@ -4,6 +4,7 @@
 # build type, language standard, warnings and list of tests stay its own, and its program links.
 # Asked to, it installs and exports a library of its own that links machineid, beside machineid's.
 set -eu
+export LC_ALL=C
 source_dir=$(cd "$1" && pwd)
 work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-subproject-XXXXXX")
 trap 'rm -rf "$work"' EXIT
