@@ -19,7 +19,7 @@ done
 # dpkg-shlibdeps finds what the shared library needs through the packages that dpkg knows for it.
 if ! dpkg -s "libc6:$arch" >/dev/null 2>&1; then
   echo "skipped: needs libc6:$arch known to dpkg (dpkg --add-architecture $arch; apt-get install libc6:$arch$(
-    dpkg-query -W -f '=${Version}' libc6 2>/dev/null), where this release has $arch)"
+    dpkg-query -W -f '=${Version}' "libc6:$(dpkg --print-architecture)" 2>/dev/null), where this release has $arch)"
   exit 77
 fi
 work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-architecture-XXXXXX")
