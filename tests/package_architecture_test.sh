@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Debian packages cross-built for the machine a cross tree is for: each is for that
-# architecture, and the command in them prints the identifier under the emulator; where it is the
-# program with its own entry, it makes only the system calls of its work.
+# architecture, lintian and blhc say nothing of them that is not explained, and the command in them
+# prints the identifier under the emulator; where it is the program with its own entry, it makes
+# only the system calls of its work.
 #
 # Usage: tests/package_architecture_test.sh SOURCE_DIR DEB_ARCHITECTURE PROGRAM_KIND [EMULATOR]
 #        (without an emulator, the packaged command runs on this machine's kernel, which runs it)
@@ -31,6 +32,11 @@ for deb in "$work"/out/*.deb; do
   got=$(dpkg-deb -f "$deb" Architecture)
   if [ "$got" = "$arch" ]; then echo "ok: ${deb##*/} is for $got"; else echo "${deb##*/} is for $got, not $arch"; failed=1; fi
 done
+# lintian and blhc on them, as on this machine's own (tools missing here skip that part, said so).
+tools=$("$source_dir/tests/package_tools.sh" "$work/out")
+status=$?
+echo "$tools"
+[ $status = 0 ] || [ $status = 77 ] || failed=1
 dpkg-deb -x "$work"/out/telemetry_*_"$arch".deb "$work/root"
 mkdir -p "$work/tree/var/lib/dbus"
 printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$work/tree/var/lib/dbus/machine-id"

@@ -7,7 +7,8 @@
 #     for the lintian that does not (Debian 12's) is unused;
 #   blhc --all on the build's log: nothing, but that the links lack -fPIE -pie, which gcc makes
 #     by default on Debian (dpkg-buildflags adds no such flag), which the command asks for as
-#     -static-pie, and which the archive's partial link cannot take.
+#     -static-pie (or cannot have, where the C library starts no static PIE), and which the
+#     archive's partial link cannot take.
 #
 # Usage: tests/package_tools.sh OUTPUT_DIR
 set -u
