@@ -671,15 +671,18 @@ TEST_F(EndToEnd, EndsWhenExitGroupIsRefused) {
 
 // The panic needs no more stack than a successful run: at the smallest limit of the stack at which
 // a run with an empty environment always succeeds, the panic always runs to its end too. (The
-// kernel places the stack a random way down its first pages, so each is run many times.)
+// kernel places the stack a random way down its first pages, so that near the smallest limit a
+// run fails now and then: each limit is run many times, and the one found is confirmed with many
+// more runs before the panic is tried there.)
 TEST_F(EndToEnd, PanicsWithinTheStackThatARunNeeds) {
   if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer's run time needs far more stack of its own";
   if (!emulator().empty()) GTEST_SKIP() << "the emulator gives the program a stack of its own making";
   constexpr int kRuns = 32;
-  const auto always = [&](rlim_t limit, bool identifier) {
+  constexpr int kConfirmingRuns = 4 * kRuns;
+  const auto always = [&](rlim_t limit, bool identifier, int runs) {
     fs::remove(root_ / kPrimary);
     if (identifier) put(kPrimary, "id\n");
-    for (int i = 0; i < kRuns; ++i) {
+    for (int i = 0; i < runs; ++i) {
       const Outcome o = run({.stack = limit});
       if (o.status != (identifier ? kExited0 : kExited2) || o.out != (identifier ? "id\n" : "")) return false;
       if (!identifier && !o.err.starts_with("panic: machineid: open /etc/machine-id: ")) return false;
@@ -688,10 +691,10 @@ TEST_F(EndToEnd, PanicsWithinTheStackThatARunNeeds) {
   };
   std::optional<rlim_t> smallest;
   for (rlim_t kib = 8; kib <= 64 && !smallest; kib += 4) {
-    if (always(kib << 10, true)) smallest = kib << 10;
+    if (always(kib << 10, true, kRuns) && always(kib << 10, true, kConfirmingRuns)) smallest = kib << 10;
   }
   ASSERT_TRUE(smallest) << "no limit up to 64 KiB lets a run always succeed";
-  EXPECT_TRUE(always(*smallest, false)) << "the panic fails at " << (*smallest >> 10)
+  EXPECT_TRUE(always(*smallest, false, kConfirmingRuns)) << "the panic fails at " << (*smallest >> 10)
                                         << " KiB, where a successful run always works";
   std::cout << "the smallest stack at which a run always succeeds: " << (*smallest >> 10) << " KiB\n";
 }
