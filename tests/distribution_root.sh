@@ -98,7 +98,10 @@ awk '/^Tests:/ { name = $2 } /^Depends:/ { sub(/^Depends: */, ""); print name "|
 done
 
 step "piuparts: install, remove and purge, from the root's first state"
-piuparts --basetgz="$work/base.tgz" --distribution="$suite" --mirror="$mirror" "${debs[@]}" >"$work/piuparts.log" 2>&1 ||
+# Debian 13's dpkg-preconfigure empties its folder of extracted templates after any installation
+# by apt, and leaves the folder itself, which no package owns.
+piuparts --basetgz="$work/base.tgz" --distribution="$suite" --mirror="$mirror" --ignore=/var/cache/debconf/tmp.ci/ \
+  "${debs[@]}" >"$work/piuparts.log" 2>&1 ||
   { tail -30 "$work/piuparts.log"; exit 1; }
 ok "piuparts: $(grep -m1 -E 'PASS' "$work/piuparts.log")"
 
