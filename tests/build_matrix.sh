@@ -65,6 +65,10 @@ configurations+=(
   "aarch64-clang-library|$toolchain/aarch64-linux-gnu-clang.cmake|Release|||library|"
   "riscv64-gcc-release|$toolchain/riscv64-linux-gnu.cmake|Release|||command|"
   "riscv64-gcc-debug|$toolchain/riscv64-linux-gnu.cmake|Debug|||command|"
+  "riscv64-gcc-relwithdebinfo|$toolchain/riscv64-linux-gnu.cmake|RelWithDebInfo|||command|"
+  "riscv64-gcc-minsizerel|$toolchain/riscv64-linux-gnu.cmake|MinSizeRel|||command|"
+  "riscv64-clang-release|$toolchain/riscv64-linux-gnu-clang.cmake|Release|||command|"
+  "riscv64-clang-debug|$toolchain/riscv64-linux-gnu-clang.cmake|Debug|||command|"
 )
 
 triplet_of() { basename "${1#toolchain:}" .cmake | sed 's/-clang$//'; }
