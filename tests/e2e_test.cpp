@@ -6,8 +6,8 @@
 #include <poll.h>
 #include <sys/prctl.h>
 #include <sys/resource.h>
-#include <sys/syscall.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -17,8 +17,8 @@
 #include <atomic>
 #include <cerrno>
 #include <chrono>
-#include <cstddef>
 #include <csignal>
+#include <cstddef>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -46,9 +46,9 @@ constexpr const char* kFallback = "etc/machine-id";
 struct Outcome {
   std::string out;
   std::string err;
-  int status = -1;    // the wait status
-  std::string trace;  // what strace logged, when it ran
-  size_t filled = 0;  // the bytes of 'f' that a full pipe held before the command started
+  int status = -1;         // the wait status
+  std::string trace;       // what strace logged, when it ran
+  size_t filled = 0;       // the bytes of 'f' that a full pipe held before the command started
   bool timed_out = false;  // it had not ended after 30 seconds, and was killed
 };
 
@@ -334,7 +334,8 @@ class EndToEnd : public testing::Test {
     // A run that does not end within the limit is killed, and its status is that of the kill.
     const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
     while (!open.empty()) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+      const auto left =
+          std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
       if (left.count() <= 0 || ::poll(open.data(), open.size(), static_cast<int>(left.count())) == 0) {
         ::kill(pid, SIGKILL);
         o.timed_out = true;
@@ -586,7 +587,8 @@ struct MemoryCgroup {
       if (dash[1] == "cgroup" && ("," + dash[3] + ",").find(",memory,") != std::string::npos) v1_mount = field[4];
     }
     const std::string name = "/telemetry-e2e-" + std::to_string(::getpid());
-    if (!v2_mount.empty() && contents_of(v2_mount + v2_path + "/cgroup.controllers").find("memory") != std::string::npos &&
+    if (!v2_mount.empty() &&
+        contents_of(v2_mount + v2_path + "/cgroup.controllers").find("memory") != std::string::npos &&
         ::mkdir((v2_mount + v2_path + name).c_str(), 0755) == 0) {
       path = v2_mount + v2_path + name;
       if (!put(path + "/memory.max", std::to_string(limit))) return;
@@ -694,8 +696,8 @@ TEST_F(EndToEnd, PanicsWithinTheStackThatARunNeeds) {
     if (always(kib << 10, true, kRuns) && always(kib << 10, true, kConfirmingRuns)) smallest = kib << 10;
   }
   ASSERT_TRUE(smallest) << "no limit up to 64 KiB lets a run always succeed";
-  EXPECT_TRUE(always(*smallest, false, kConfirmingRuns)) << "the panic fails at " << (*smallest >> 10)
-                                        << " KiB, where a successful run always works";
+  EXPECT_TRUE(always(*smallest, false, kConfirmingRuns))
+      << "the panic fails at " << (*smallest >> 10) << " KiB, where a successful run always works";
   std::cout << "the smallest stack at which a run always succeeds: " << (*smallest >> 10) << " KiB\n";
 }
 
