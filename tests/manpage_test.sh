@@ -62,7 +62,9 @@ fi
 resolved=$(block DIAGNOSTICS 2 | awk 'NR == 1 || going { going = /\\$/; next } { print }')
 frames=$(sed -n 's/^#[01] //p' <<<"$real" | tr '\n' ' ')
 # shellcheck disable=SC2086 # the frames are words
-ours=$(${ADDR2LINE:-addr2line} -f -C -s -e "$exe" $frames 2>&1)
+# (binutils 2.44, Debian 13's, adds a line's discriminator where the line has several blocks; the page
+# shows the line as every addr2line prints it.)
+ours=$(${ADDR2LINE:-addr2line} -f -C -s -e "$exe" $frames 2>&1 | sed 's/ (discriminator [0-9]*)$//')
 if [ "$resolved" = "$ours" ]; then
   echo "ok: the example of addr2line resolves as the build's own frames do"
 else

@@ -67,7 +67,7 @@ tar -xzf "$tarball" -C "$work/outside"
 mkdir -p "$outside/out/dist" "$outside/elsewhere-built"
 echo stale >"$outside/out/leftover.o"
 touch "$outside/elsewhere-built/CMakeCache.txt" "$outside/out/dist/telemetry-$version.tar.gz"
-packed=$(PATH=$work/no-git-bin:$PATH make -s -C "$outside" dist BUILD=out | tail -1)
+packed=$(PATH=$work/no-git-bin:$PATH make -s --no-print-directory -C "$outside" dist BUILD=out | tail -1)
 same "make dist outside git, BUILD=out: what it packs beyond the release" \
   "$(diff <(tar -tzf "$tarball" | sed 's|^[^/]*/||' | sort) <(tar -tzf "$packed" | sed 's|^[^/]*/||' | sort) | grep '^[<>]')" ""
 echo notes >"$clone/my-notes.txt"
