@@ -4,8 +4,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string_view>
 
@@ -85,13 +87,22 @@ class Sha256 {
   // Mixes the full block into the state.
   constexpr void compress() {
     std::array<uint32_t, 64> w;  // NOLINT(cppcoreguidelines-pro-type-member-init): each is set before it is read
-    for (size_t i = 0; i < 16; ++i) {
-      w[i] = uint32_t{block_[4 * i]} << 24 | uint32_t{block_[4 * i + 1]} << 16 | uint32_t{block_[4 * i + 2]} << 8 |
-             uint32_t{block_[4 * i + 3]};
+    if (std::is_constant_evaluated()) {
+      for (size_t i = 0; i < 16; ++i) {
+        w[i] = uint32_t{block_[4 * i]} << 24 | uint32_t{block_[4 * i + 1]} << 16 | uint32_t{block_[4 * i + 2]} << 8 |
+               uint32_t{block_[4 * i + 3]};
+      }
+    } else {
+      // The same words, as one load each, and a byte swap on a little-endian machine.
+      std::memcpy(w.data(), block_.data(), kBlockSize);
+      if constexpr (std::endian::native == std::endian::little) {
+        for (size_t i = 0; i < 16; ++i) w[i] = __builtin_bswap32(w[i]);
+      }
     }
     for (size_t i = 16; i < 64; ++i) {
-      const uint32_t s0 = rotate(w[i - 15], 7) ^ rotate(w[i - 15], 18) ^ (w[i - 15] >> 3);
-      const uint32_t s1 = rotate(w[i - 2], 17) ^ rotate(w[i - 2], 19) ^ (w[i - 2] >> 10);
+      // The rotations by 7 and 18 (and by 17 and 19) as one chain, as in a round.
+      const uint32_t s0 = rotate(w[i - 15] ^ rotate(w[i - 15], 11), 7) ^ (w[i - 15] >> 3);
+      const uint32_t s1 = rotate(w[i - 2] ^ rotate(w[i - 2], 2), 17) ^ (w[i - 2] >> 10);
       w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
     auto [a, b, c, d, e, f, g, h] = state_;
