@@ -30,7 +30,7 @@ mirror=$(apt-get indextargets --format '$(REPO_URI) $(RELEASE)' 2>/dev/null | aw
 step() { echo; echo "== $*"; }
 ok() { echo "ok: $*"; }
 
-unmount() { for dir in dev proc; do mountpoint -q "$root/$dir" && umount "$root/$dir"; done; true; }
+unmount() { for dir in dev proc sys; do mountpoint -q "$root/$dir" && umount -R "$root/$dir"; done; true; }
 trap unmount EXIT
 unmount
 rm -rf "$root"
@@ -38,8 +38,11 @@ step "a clean $suite root, debootstrap --variant=minbase, from $mirror"
 debootstrap --variant=minbase "$suite" "$root" "$mirror" >"$work/debootstrap.log" 2>&1 ||
   { tail -20 "$work/debootstrap.log"; exit 1; }
 tar -C "$root" -czf "$work/base.tgz" .
+# What a builder's chroot has mounted (schroot's default): the processes, the devices, and sysfs with
+# the cgroups below it, in which the end-to-end tests make a memory cgroup.
 mount -t proc proc "$root/proc"
 mount --bind /dev "$root/dev"
+mount --rbind /sys "$root/sys" && mount --make-rslave "$root/sys"
 in_root() {  # COMMAND...: runs COMMAND in the root, as root, with a plain environment
   chroot "$root" env -i PATH=/usr/sbin:/usr/bin:/sbin:/bin HOME=/root LC_ALL=C.UTF-8 DEBIAN_FRONTEND=noninteractive "$@"
 }
