@@ -2,6 +2,7 @@
 // The door to the kernel through the C library for what only the command does: output, the call
 // stack and the end of the process. The library links none of it.
 #include <poll.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 #include <unwind.h>
 
@@ -58,6 +59,13 @@ __attribute__((noinline)) void walk_call_stack(CallVisitor visit, void* context)
       &walk);
 }
 
-void exit(int status) { ::_exit(status); }
+// Ends the process as the own entry does. Should a filter of system calls refuse exit_group, the
+// exit of the one thread ends it with the same status, and should that be refused too, a fault:
+// the C library's _exit does not try the second everywhere (glibc 2.41 faults at once).
+void exit(int status) {
+  (void)::syscall(SYS_exit_group, status);  // NOLINT(cppcoreguidelines-pro-type-vararg)
+  (void)::syscall(SYS_exit, status);        // NOLINT(cppcoreguidelines-pro-type-vararg)
+  __builtin_trap();
+}
 
 }  // namespace platform

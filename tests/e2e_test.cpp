@@ -641,20 +641,26 @@ TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
 }
 
 // A filter of system calls that refuses exit_group does not keep the command from ending: the exit
-// of its one thread ends it with its status; where that is refused too, a fault ends it.
+// of its one thread ends it with its status; where that is refused too, a fault ends it. The
+// program on the C library returns from main after a run, for the exit handlers that coverage and
+// the sanitizers need, and the C library's _exit then decides: glibc 2.36 tries the thread's exit,
+// 2.41 faults at once. Either way it ends.
 TEST_F(EndToEnd, EndsWhenExitGroupIsRefused) {
   if (!emulator().empty()) GTEST_SKIP() << "the emulator's own exit would be refused, not the command's";
   if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer's own exit would be refused too";
+  const bool own_entry = setting("TELEMETRY_OWN_ENTRY") == "1";
+  const int by_a_signal = -1;
+  const int by_the_c_library = -2;  // its status, or a fault
   const struct {
     const char* name;
     bool identifier;
     std::vector<long> refused;
-    int status;  // -1: ended by a signal
+    int status;
   } cases[] = {
-      {"a run, exit_group refused", true, {SYS_exit_group}, kExited0},
+      {"a run, exit_group refused", true, {SYS_exit_group}, own_entry ? kExited0 : by_the_c_library},
       {"the panic, exit_group refused", false, {SYS_exit_group}, kExited2},
-      {"a run, both exits refused", true, {SYS_exit_group, SYS_exit}, -1},
-      {"the panic, both exits refused", false, {SYS_exit_group, SYS_exit}, -1},
+      {"a run, both exits refused", true, {SYS_exit_group, SYS_exit}, by_a_signal},
+      {"the panic, both exits refused", false, {SYS_exit_group, SYS_exit}, by_a_signal},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -662,8 +668,10 @@ TEST_F(EndToEnd, EndsWhenExitGroupIsRefused) {
     if (c.identifier) put(kPrimary, "id\n");
     const Outcome o = run({.refused_calls = c.refused});
     EXPECT_FALSE(o.timed_out) << "it went on after the exit was refused";
-    if (c.status == -1) {
+    if (c.status == by_a_signal) {
       EXPECT_TRUE(WIFSIGNALED(o.status)) << o.status;
+    } else if (c.status == by_the_c_library) {
+      EXPECT_TRUE(o.status == kExited0 || WIFSIGNALED(o.status)) << o.status;
     } else {
       EXPECT_EQ(o.status, c.status);
     }
