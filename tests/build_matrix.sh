@@ -14,9 +14,8 @@
 set -u
 export LC_ALL=C
 source_dir=$(cd "$(dirname "$0")/.." && pwd)
-out=$1
+out=$(mkdir -p "$1" && cd "$1" && pwd)  # whole, as ctest reads a report's path from the build folder
 e2e=$2
-mkdir -p "$out"
 
 deb_cxxflags= deb_ldflags=
 if command -v dpkg-buildflags >/dev/null; then
