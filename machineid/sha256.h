@@ -11,9 +11,23 @@
 #include <span>
 #include <string_view>
 
+#include "sha256_instructions.h"
+
 namespace machineid::detail {
 
 using Digest = std::array<uint8_t, 32>;
+
+// The first 32 bits of the fractional parts of the cube roots of the first 64 primes.
+inline constexpr std::array<uint32_t, 64> kSha256Rounds = {
+    0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
+    0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
+    0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
+    0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
+    0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
+    0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
+    0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
+    0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
+};
 
 // A SHA-256 computation: update() with the message in any number of pieces, then finish().
 class Sha256 {
@@ -59,18 +73,6 @@ class Sha256 {
  private:
   static constexpr uint32_t rotate(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
 
-  // The first 32 bits of the fractional parts of the cube roots of the first 64 primes.
-  static constexpr std::array<uint32_t, 64> kRounds = {
-      0x428a2f98, 0x71374491, 0xb5c0fbcf, 0xe9b5dba5, 0x3956c25b, 0x59f111f1, 0x923f82a4, 0xab1c5ed5,
-      0xd807aa98, 0x12835b01, 0x243185be, 0x550c7dc3, 0x72be5d74, 0x80deb1fe, 0x9bdc06a7, 0xc19bf174,
-      0xe49b69c1, 0xefbe4786, 0x0fc19dc6, 0x240ca1cc, 0x2de92c6f, 0x4a7484aa, 0x5cb0a9dc, 0x76f988da,
-      0x983e5152, 0xa831c66d, 0xb00327c8, 0xbf597fc7, 0xc6e00bf3, 0xd5a79147, 0x06ca6351, 0x14292967,
-      0x27b70a85, 0x2e1b2138, 0x4d2c6dfc, 0x53380d13, 0x650a7354, 0x766a0abb, 0x81c2c92e, 0x92722c85,
-      0xa2bfe8a1, 0xa81a664b, 0xc24b8b70, 0xc76c51a3, 0xd192e819, 0xd6990624, 0xf40e3585, 0x106aa070,
-      0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
-      0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
-  };
-
   // One round: the working variables in their places for this round, and the round's constant
   // plus its word of the schedule. Only d and h change; the next round takes the eight in new
   // places, so that they trade places by name rather than by moves.
@@ -84,17 +86,27 @@ class Sha256 {
     h = t1 + t2;
   }
 
-  // Mixes the full block into the state.
+  // Mixes the full block into the state, with the processor's instructions where it has them.
   constexpr void compress() {
+    if (std::is_constant_evaluated() || !compress_with_sha_instructions(state_, block_.data())) {
+      compress_portably(state_, block_);
+    }
+    filled_ = 0;
+  }
+
+ public:
+  // The same in plain code, which every machine and the compiler run.
+  static constexpr void compress_portably(std::array<uint32_t, 8>& state,
+                                          const std::array<uint8_t, kBlockSize>& block) {
     std::array<uint32_t, 64> w;  // NOLINT(cppcoreguidelines-pro-type-member-init): each is set before it is read
     if (std::is_constant_evaluated()) {
       for (size_t i = 0; i < 16; ++i) {
-        w[i] = uint32_t{block_[4 * i]} << 24 | uint32_t{block_[4 * i + 1]} << 16 | uint32_t{block_[4 * i + 2]} << 8 |
-               uint32_t{block_[4 * i + 3]};
+        w[i] = uint32_t{block[4 * i]} << 24 | uint32_t{block[4 * i + 1]} << 16 | uint32_t{block[4 * i + 2]} << 8 |
+               uint32_t{block[4 * i + 3]};
       }
     } else {
       // The same words, as one load each, and a byte swap on a little-endian machine.
-      std::memcpy(w.data(), block_.data(), kBlockSize);
+      std::memcpy(w.data(), block.data(), kBlockSize);
       if constexpr (std::endian::native == std::endian::little) {
         for (size_t i = 0; i < 16; ++i) w[i] = __builtin_bswap32(w[i]);
       }
@@ -105,22 +117,22 @@ class Sha256 {
       const uint32_t s1 = rotate(w[i - 2] ^ rotate(w[i - 2], 2), 17) ^ (w[i - 2] >> 10);
       w[i] = w[i - 16] + s0 + w[i - 7] + s1;
     }
-    auto [a, b, c, d, e, f, g, h] = state_;
+    auto [a, b, c, d, e, f, g, h] = state;
     for (size_t i = 0; i < 64; i += 8) {
-      round(a, b, c, d, e, f, g, h, kRounds[i] + w[i]);
-      round(h, a, b, c, d, e, f, g, kRounds[i + 1] + w[i + 1]);
-      round(g, h, a, b, c, d, e, f, kRounds[i + 2] + w[i + 2]);
-      round(f, g, h, a, b, c, d, e, kRounds[i + 3] + w[i + 3]);
-      round(e, f, g, h, a, b, c, d, kRounds[i + 4] + w[i + 4]);
-      round(d, e, f, g, h, a, b, c, kRounds[i + 5] + w[i + 5]);
-      round(c, d, e, f, g, h, a, b, kRounds[i + 6] + w[i + 6]);
-      round(b, c, d, e, f, g, h, a, kRounds[i + 7] + w[i + 7]);
+      round(a, b, c, d, e, f, g, h, kSha256Rounds[i] + w[i]);
+      round(h, a, b, c, d, e, f, g, kSha256Rounds[i + 1] + w[i + 1]);
+      round(g, h, a, b, c, d, e, f, kSha256Rounds[i + 2] + w[i + 2]);
+      round(f, g, h, a, b, c, d, e, kSha256Rounds[i + 3] + w[i + 3]);
+      round(e, f, g, h, a, b, c, d, kSha256Rounds[i + 4] + w[i + 4]);
+      round(d, e, f, g, h, a, b, c, kSha256Rounds[i + 5] + w[i + 5]);
+      round(c, d, e, f, g, h, a, b, kSha256Rounds[i + 6] + w[i + 6]);
+      round(b, c, d, e, f, g, h, a, kSha256Rounds[i + 7] + w[i + 7]);
     }
     const std::array<uint32_t, 8> mixed = {a, b, c, d, e, f, g, h};
-    for (size_t i = 0; i < state_.size(); ++i) state_[i] += mixed[i];
-    filled_ = 0;
+    for (size_t i = 0; i < state.size(); ++i) state[i] += mixed[i];
   }
 
+ private:
   // The first 32 bits of the fractional parts of the square roots of the first 8 primes.
   std::array<uint32_t, 8> state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
