@@ -5,7 +5,10 @@
 #   command rows build the command alone and check it end to end with tests/check_program.sh (for
 #     another machine, under the emulator);
 #   library rows build the library alone and check its names as the build's own test does;
-#   suite rows build everything and run the whole suite but the packages' tests.
+#   suite rows build everything and run the whole suite but the packages' tests;
+#   c-library rows build the command for a machine without an own entry whose processor is named
+#     as one with it (a 32-bit userland on a 64-bit kernel): the build must follow the compiler and
+#     make the program on the C library.
 # The compilers are each version of g++ (11 to 14) and clang (14 to 19) that this machine has, and
 # a cross compiler for the machines with an own entry; the suite rows are each linker with each
 # compiler, a non-English locale, a build for coverage, and the oldest g++ here.
@@ -27,7 +30,13 @@ fedora_cxxflags="-O2 -flto=auto -ffat-lto-objects -Wp,-D_FORTIFY_SOURCE=3 -Wp,-D
 toolchain=toolchain:$source_dir/cmake
 locale=fr_FR.UTF-8
 
-# name|compiler, or toolchain:FILE|build type|CXXFLAGS|LDFLAGS|what: command, library or suite|locale
+# An armhf toolchain whose processor is aarch64, as such a machine reports it.
+mkdir -p "$out/processor-aarch64"
+printf 'include(%s/cmake/arm-linux-gnueabihf.cmake)\nset(CMAKE_SYSTEM_PROCESSOR aarch64)\n' "$source_dir" \
+  >"$out/processor-aarch64/arm-linux-gnueabihf.cmake"
+
+# name|compiler, or toolchain:FILE|build type|CXXFLAGS|LDFLAGS|what: command, library, suite or
+# c-library|locale
 configurations=(
   "gcc-debug|g++|Debug|||command|"
   "gcc-release|g++|Release|||command|"
@@ -68,6 +77,7 @@ configurations+=(
   "riscv64-gcc-minsizerel|$toolchain/riscv64-linux-gnu.cmake|MinSizeRel|||command|"
   "riscv64-clang-release|$toolchain/riscv64-linux-gnu-clang.cmake|Release|||command|"
   "riscv64-clang-debug|$toolchain/riscv64-linux-gnu-clang.cmake|Debug|||command|"
+  "armhf-processor-aarch64|toolchain:$out/processor-aarch64/arm-linux-gnueabihf.cmake|Release|||c-library|"
 )
 
 triplet_of() { basename "${1#toolchain:}" .cmake | sed 's/-clang$//'; }
@@ -143,6 +153,13 @@ for configuration in "${configurations[@]}"; do
     fi
   elif [ ! -x "$exe" ]; then
     result="BUILD FAILED: $failure"
+  elif [ "$what" = c-library ]; then
+    if grep -q '^-- telemetry: building the program on the C library' "$out/$name.log"; then
+      result="ok (the program on the C library, as the compiler makes $machine code)"
+    else
+      result="CHECK FAILED: $(grep -m1 '^-- telemetry: building' "$out/$name.log")"
+    fi
+    size=$("$strip" -o "$out/$name.stripped" "$exe" 2>/dev/null && stat -c %s "$out/$name.stripped" || echo -)
   elif [ "$what" = suite ]; then
     summary=$(grep -E '^[0-9]+% tests passed' "$out/$name.tests" | tail -1)
     skips=$(grep -c 'status="notrun"' "$out/$name/junit.xml" 2>/dev/null)
