@@ -70,32 +70,8 @@ class Sha256 {
     return digest;
   }
 
- private:
-  static constexpr uint32_t rotate(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
-
-  // One round: the working variables in their places for this round, and the round's constant
-  // plus its word of the schedule. Only d and h change; the next round takes the eight in new
-  // places, so that they trade places by name rather than by moves.
-  [[gnu::always_inline]] static constexpr void round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e,
-                                                     uint32_t f, uint32_t g, uint32_t& h, uint32_t constant_and_word) {
-    // The rotations by 6, 11 and 25 of e as one chain (and by 2, 13 and 22 of a), which takes fewer
-    // instructions where a rotation overwrites its operand.
-    const uint32_t t1 = h + rotate(e ^ rotate(e ^ rotate(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + constant_and_word;
-    const uint32_t t2 = rotate(a ^ rotate(a ^ rotate(a, 9), 11), 2) + ((a & b) | (c & (a | b)));
-    d += t1;
-    h = t1 + t2;
-  }
-
-  // Mixes the full block into the state, with the processor's instructions where it has them.
-  constexpr void compress() {
-    if (std::is_constant_evaluated() || !compress_with_sha_instructions(state_, block_.data())) {
-      compress_portably(state_, block_);
-    }
-    filled_ = 0;
-  }
-
- public:
-  // The same in plain code, which every machine and the compiler run.
+  // Mixes a block into a state in plain code: what every machine without SHA-256 instructions, and
+  // the compiler, run.
   static constexpr void compress_portably(std::array<uint32_t, 8>& state,
                                           const std::array<uint8_t, kBlockSize>& block) {
     std::array<uint32_t, 64> w;  // NOLINT(cppcoreguidelines-pro-type-member-init): each is set before it is read
@@ -133,6 +109,29 @@ class Sha256 {
   }
 
  private:
+  static constexpr uint32_t rotate(uint32_t x, unsigned n) { return (x >> n) | (x << (32 - n)); }
+
+  // One round: the working variables in their places for this round, and the round's constant
+  // plus its word of the schedule. Only d and h change; the next round takes the eight in new
+  // places, so that they trade places by name rather than by moves.
+  [[gnu::always_inline]] static constexpr void round(uint32_t a, uint32_t b, uint32_t c, uint32_t& d, uint32_t e,
+                                                     uint32_t f, uint32_t g, uint32_t& h, uint32_t constant_and_word) {
+    // The rotations by 6, 11 and 25 of e as one chain (and by 2, 13 and 22 of a), which takes fewer
+    // instructions where a rotation overwrites its operand.
+    const uint32_t t1 = h + rotate(e ^ rotate(e ^ rotate(e, 14), 5), 6) + (g ^ (e & (f ^ g))) + constant_and_word;
+    const uint32_t t2 = rotate(a ^ rotate(a ^ rotate(a, 9), 11), 2) + ((a & b) | (c & (a | b)));
+    d += t1;
+    h = t1 + t2;
+  }
+
+  // Mixes the full block into the state, with the processor's instructions where it has them.
+  constexpr void compress() {
+    if (std::is_constant_evaluated() || !compress_with_sha_instructions(state_, block_.data())) {
+      compress_portably(state_, block_);
+    }
+    filled_ = 0;
+  }
+
   // The first 32 bits of the fractional parts of the square roots of the first 8 primes.
   std::array<uint32_t, 8> state_ = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
                                     0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
