@@ -159,7 +159,6 @@ for configuration in "${configurations[@]}"; do
     else
       result="CHECK FAILED: $(grep -m1 '^-- telemetry: building' "$out/$name.log")"
     fi
-    size=$("$strip" -o "$out/$name.stripped" "$exe" 2>/dev/null && stat -c %s "$out/$name.stripped" || echo -)
   elif [ "$what" = suite ]; then
     summary=$(grep -E '^[0-9]+% tests passed' "$out/$name.tests" | tail -1)
     skips=$(grep -c 'status="notrun"' "$out/$name/junit.xml" 2>/dev/null)
@@ -167,13 +166,12 @@ for configuration in "${configurations[@]}"; do
       "100% tests passed"*) result="ok (the suite: ${summary#100% tests passed, }, $skips skipped)" ;;
       *) result="SUITE FAILED: ${summary:-no summary} $(grep -E '^\s+[0-9]+ - .*\(Failed\)' "$out/$name.tests" | tr -s ' ' | head -3 | tr '\n' ' ')" ;;
     esac
-    size=$("$strip" -o "$out/$name.stripped" "$exe" 2>/dev/null && stat -c %s "$out/$name.stripped" || echo -)
   elif [ -n "$binutils" ] && [ -z "$run_under" ]; then
     result="NOT CHECKED: no emulator for $machine (apt-get install qemu-user-static)"
   else
     result=$("$source_dir/tests/check_program.sh" "$e2e" "$exe" "$run_under")
-    size=$("$strip" -o "$out/$name.stripped" "$exe" 2>/dev/null && stat -c %s "$out/$name.stripped" || echo -)
   fi
+  [ ! -x "$exe" ] || size=$("$strip" -o "$out/$name.stripped" "$exe" 2>/dev/null && stat -c %s "$out/$name.stripped" || echo -)
   case $result in ok*) checked=$((checked + 1)) ;; *) failed=1 ;; esac
   printf '%-26s %-10s %10s  %s\n' "$name" "$machine" "$size" "$result"
 done
