@@ -500,13 +500,28 @@ std::string error_of_text(const std::string& message) {
 }
 
 // What libsystemd's sd_id128_get_machine() and sd_id128_get_machine_app_specific() give, through
-// the probe at /probe in the tree, which prints one line each.
-SystemdView libsystemd_view() {
+// the probe at /probe in the tree, which prints one line each; and in `credentials` the line of
+// the credentials it asked with.
+SystemdView libsystemd_view(std::string& credentials) {
   std::istringstream lines(output_of("/probe " + std::string(kAppId)));
   SystemdView view;
   std::getline(lines, view.id);
   std::getline(lines, view.app);
+  std::getline(lines, credentials);
   return view;
+}
+
+// This process's credentials as the probe prints its own: the lines of /proc/self/status that name
+// the user, the groups and the capabilities, each ending in a blank instead of a line feed.
+std::string own_credentials() {
+  std::ifstream status("/proc/self/status");
+  std::string all;
+  for (std::string line; std::getline(status, line);) {
+    for (const char* name : {"Uid:", "Gid:", "Groups:", "CapInh:", "CapPrm:", "CapEff:", "CapAmb:"}) {
+      if (line.starts_with(name)) all += line + " ";
+    }
+  }
+  return all;
 }
 
 // What systemd-id128 prints for the same, its error message turned into the error's number.
@@ -537,7 +552,9 @@ SystemdView library_view() {
 // and the D-Bus copy holds an identifier, the library gives that, as libsystemd judges the same
 // contents at /etc/machine-id; and a libsystemd older than 257, which says EINVAL for contents that
 // are no identifier, where the library, as 257 does, says EUCLEAN. The runs are made as an
-// ordinary user, so that a file without read permission cannot be read.
+// ordinary user, so that a file without read permission cannot be read; the library reads with
+// exactly the credentials and capabilities that the probe and systemd-id128 read with, which the
+// probe reports and the test compares.
 TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
   if (kSystemdProbe[0] == '\0') GTEST_SKIP() << kNoSystemdProbe;
   fs::copy_file(kSystemdProbe, root_ / "probe");
@@ -617,14 +634,17 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
     place("var/lib/dbus/machine-id", dbus);
     const auto got = in_tree(
         [with_cli] {
-          const SystemdView lib = libsystemd_view();
+          std::string credentials;
+          const SystemdView lib = libsystemd_view(credentials);
           const SystemdView cli = with_cli ? systemd_id128_view() : lib;
           const SystemdView ours = library_view();
-          return std::vector<std::string>{lib.id, lib.app, cli.id, cli.app, ours.id, ours.app};
+          return std::vector<std::string>{lib.id,  lib.app,  cli.id,      cli.app,
+                                          ours.id, ours.app, credentials, own_credentials()};
         },
         kNobody);
-    EXPECT_EQ(got.size(), 6U);
-    if (got.size() != 6) return std::array<SystemdView, 3>{};
+    EXPECT_EQ(got.size(), 8U);
+    if (got.size() != 8) return std::array<SystemdView, 3>{};
+    EXPECT_EQ(got[7], got[6]) << "the library read with other credentials than libsystemd";
     return std::array<SystemdView, 3>{SystemdView{got[0], got[1]}, {got[2], got[3]}, {got[4], got[5]}};
   };
   const Content valid{Content::text, "0123456789abcdef0123456789abcdef\n"};

@@ -4,9 +4,11 @@
 #include "sandbox.h"
 
 #include <fcntl.h>
+#include <linux/capability.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -71,6 +73,15 @@ bool private_mounts(Way way, const std::string& uid_map, const std::string& gid_
     return false;
   }
   return make_mounts_private();
+}
+
+// Gives up every capability, as execve(2) does for a user other than root: a process that made a
+// user namespace holds them all inside it, and with them the right to read a file that its mode
+// refuses, which no program it runs as that user has.
+bool drop_capabilities() {
+  __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+  __user_cap_data_struct none[_LINUX_CAPABILITY_U32S_3] = {};
+  return ::syscall(SYS_capset, &header, none) == 0;
 }
 
 std::string map_of(unsigned inside, unsigned outside) {
@@ -182,6 +193,9 @@ bool Entry::enter() const {
   }
   if (::chroot(root_.c_str()) != 0 || ::chdir("/") != 0) return false;
   if (way_ == Way::mount_namespace && user_ && (::setgid(*user_) != 0 || ::setuid(*user_) != 0)) return false;
+  // Root's setuid() left no capability; the creator of a user namespace keeps them all until it
+  // executes a program, unless it is root there.
+  if (way_ == Way::user_namespace && ::getuid() != 0 && !drop_capabilities()) return false;
   return true;
 }
 

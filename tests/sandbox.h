@@ -50,8 +50,10 @@ class Entry {
   // privilege; otherwise as the test's own user.
   Entry(std::string root, const std::vector<std::string>& borrowed, std::optional<uid_t> user);
 
-  // In the forked child: makes the namespaces, the binds and the chroot, and becomes the user.
-  // Returns false when a step failed; the system's own mount table is never touched.
+  // In the forked child: makes the namespaces, the binds and the chroot, and becomes the user, with
+  // the credentials and capabilities that a program it executes has, so that what the child does
+  // itself and what such a program does are done with the same rights. Returns false when a step
+  // failed; the system's own mount table is never touched.
   [[nodiscard]] bool enter() const;
 
  private:
