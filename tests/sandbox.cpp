@@ -88,20 +88,26 @@ std::string map_of(unsigned inside, unsigned outside) {
   return std::to_string(inside) + " " + std::to_string(outside) + " 1\n";
 }
 
-// Runs the steps of `way` in a child, with a bind and a chroot; returns 0 or the errno of the step
-// that failed.
+// Runs the steps of `way` in a child as an Entry takes them, on a folder of its own: a recursive
+// bind and a chroot. Returns 0 or the errno of the step that failed. (The folder is fresh, so no
+// mount of the system's can lie below it: a bind that does not take the mounts below a folder along
+// is refused inside a user namespace where one does.)
 int try_way(Way way) {
   const std::string uid_map = map_of(::geteuid(), ::geteuid());
   const std::string gid_map = map_of(::getegid(), ::getegid());
-  const char* here = "/tmp";
+  std::string here = (std::filesystem::temp_directory_path() / "telemetry-sandbox-XXXXXX").string();
+  if (::mkdtemp(here.data()) == nullptr) return errno;
   const pid_t pid = ::fork();
   if (pid == 0) {
-    const bool entered = private_mounts(way, uid_map, gid_map) && ::mount(here, here, nullptr, MS_BIND, nullptr) == 0 &&
-                         ::chroot(here) == 0;
+    const bool entered = private_mounts(way, uid_map, gid_map) &&
+                         ::mount(here.c_str(), here.c_str(), nullptr, MS_BIND | MS_REC, nullptr) == 0 &&
+                         ::chroot(here.c_str()) == 0;
     ::_exit(entered ? 0 : errno);
   }
   int status = 0;
-  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) return ECHILD;
+  const bool waited = pid > 0 && ::waitpid(pid, &status, 0) == pid;
+  ::rmdir(here.c_str());
+  if (!waited || !WIFEXITED(status)) return ECHILD;
   return WEXITSTATUS(status);
 }
 
