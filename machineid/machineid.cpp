@@ -18,6 +18,7 @@
 namespace {
 
 namespace detail = machineid::detail;
+namespace platform = machineid::platform;
 
 // What a caller is handed when there is no memory for the result: a text of the library's own,
 // which machineid_release() knows not to free.
@@ -193,16 +194,3 @@ extern "C" size_t machineid_trim(const char* bytes, size_t length, size_t* offse
 }
 
 extern "C" const char* machineid_version() noexcept { return MACHINEID_VERSION_STRING; }
-
-#if defined(_GLIBCXX_ASSERTIONS)
-// What the C++ library's headers call when a check that a build asked for with _GLIBCXX_ASSERTIONS
-// fails (an index out of range, say). The C++ library defines it, but this one needs none: it ends
-// the process as the C++ library's would, without a message, which a library has no business
-// writing. (GNU's attribute, not [[noreturn]], which some C++ libraries leave off its declaration.)
-namespace std {  // NOLINT(cert-dcl58-cpp)
-__attribute__((noreturn)) void __glibcxx_assert_fail(const char* /*file*/, int /*line*/, const char* /*function*/,
-                                                     const char* /*condition*/) noexcept {
-  std::abort();
-}
-}  // namespace std
-#endif

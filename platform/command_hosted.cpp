@@ -11,7 +11,7 @@
 
 #include "platform.h"
 
-namespace platform {
+namespace machineid::platform {
 
 Result<size_t> write(int fd, const char* data, size_t size) {
   const ssize_t n = ::write(fd, data, size);
@@ -68,4 +68,4 @@ void exit(int status) {
   __builtin_trap();
 }
 
-}  // namespace platform
+}  // namespace machineid::platform

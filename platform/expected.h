@@ -8,7 +8,7 @@
 #include <new>
 #include <utility>
 
-namespace platform {
+namespace machineid::platform {
 
 // The error to return in place of a value.
 template <class E>
@@ -99,4 +99,4 @@ class [[nodiscard]] Expected<void, E> {
   bool has_value_ = true;
 };
 
-}  // namespace platform
+}  // namespace machineid::platform

@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::linux_abi {
+namespace machineid::platform::linux_abi {
 
 // One system call: the number in x8, the arguments in x0 to x5, the result in x0.
 inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
@@ -34,7 +34,7 @@ inline uintptr_t strip_return_address(uintptr_t saved) {
   return lr;
 }
 
-}  // namespace platform::linux_abi
+}  // namespace machineid::platform::linux_abi
 
 // The process entry: the kernel jumps here with the initial stack at sp, 16-byte aligned as calls
 // expect, and nothing else set up. The frame pointer and the link register are cleared so that the

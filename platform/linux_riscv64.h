@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::linux_abi {
+namespace machineid::platform::linux_abi {
 
 // One system call: the number in a7, the arguments in a0 to a5, the result in a0.
 inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
@@ -29,7 +29,7 @@ inline constexpr int kFrameReach = 0;
 // A return address as a frame saved it.
 inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }
 
-}  // namespace platform::linux_abi
+}  // namespace machineid::platform::linux_abi
 
 // The process entry: the kernel jumps here with the initial stack at sp, 16-byte aligned as calls
 // expect, and nothing else set up. The global pointer is set first, with relaxation off, as the

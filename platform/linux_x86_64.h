@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-namespace platform::linux_abi {
+namespace machineid::platform::linux_abi {
 
 // One system call: the number in rax, the arguments in rdi, rsi, rdx, r10, r8 and r9; the kernel
 // overwrites rcx and r11.
@@ -29,7 +29,7 @@ inline constexpr int kFrameReach = 2;
 // A return address as a frame saved it.
 inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }
 
-}  // namespace platform::linux_abi
+}  // namespace machineid::platform::linux_abi
 
 // The process entry: the kernel jumps here with the initial stack at %rsp and nothing else set up.
 // %rbp is cleared so that the stack walk ends at this frame; %rsp is aligned as calls expect. main's

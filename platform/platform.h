@@ -7,7 +7,7 @@
 #include <cstdint>
 #include "expected.h"
 
-namespace platform {
+namespace machineid::platform {
 
 // An error number as errno.h defines it; positive, never zero.
 struct Error {
@@ -96,4 +96,4 @@ void walk_call_stack(CallVisitor visit, void* context);
 // it ends by a fault rather than going on.
 [[noreturn]] void exit(int status);
 
-}  // namespace platform
+}  // namespace machineid::platform

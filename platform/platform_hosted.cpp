@@ -10,7 +10,7 @@
 
 #include "platform.h"
 
-namespace platform {
+namespace machineid::platform {
 
 static_assert(kIoError == EIO && kBadFile == EBADF && kInterrupted == EINTR && kWouldBlock == EAGAIN &&
               kWouldBlock == EWOULDBLOCK && kNoMemory == ENOMEM);
@@ -60,4 +60,4 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 
 void unmap(char* data, size_t size) { ::munmap(data, size); }
 
-}  // namespace platform
+}  // namespace machineid::platform

@@ -31,6 +31,7 @@
 #error "The own entry is for x86-64, aarch64 and riscv64 Linux; build the program on the C library (TELEMETRY_HOSTED)."
 #endif
 
+namespace platform = machineid::platform;
 namespace strings = platform::strings;
 using platform::linux_abi::system_call;
 
@@ -83,7 +84,7 @@ uintptr_t initial_stack = 0;  // set once at entry, before main runs
 
 }  // namespace
 
-namespace platform {
+namespace machineid::platform {
 
 Result<int> open_read(const char* path) {
   return outcome<int>(system_call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY));
@@ -159,7 +160,7 @@ __attribute__((noinline)) void walk_call_stack(CallVisitor visit, void* context)
 
 void exit(int status) { exit_group(status); }
 
-}  // namespace platform
+}  // namespace machineid::platform
 
 // NOLINTBEGIN(bugprone-reserved-identifier,cert-dcl37-c,cert-dcl51-cpp,readability-identifier-naming)
 extern "C" {

@@ -5,7 +5,7 @@
 
 #include <cstddef>
 
-namespace platform::strings {
+namespace machineid::platform::strings {
 
 #if defined(__x86_64__)
 
@@ -93,4 +93,4 @@ inline size_t length(const char* s) {
 
 #endif
 
-}  // namespace platform::strings
+}  // namespace machineid::platform::strings

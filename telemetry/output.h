@@ -8,6 +8,8 @@
 
 namespace telemetry {
 
+namespace platform = machineid::platform;
+
 using platform::Unexpected;
 
 // Writes all of `bytes` through `stream`, which offers the platform's write() and wait_writable()

@@ -8,6 +8,8 @@
 
 namespace telemetry {
 
+namespace platform = machineid::platform;
+
 inline constexpr int kPanicStatus = platform::kAbnormalStatus;
 
 // Writes "panic: ", `text`, a line feed, a blank line, the build ID and one line per caller on the

@@ -17,6 +17,6 @@ int main() {
     telemetry::panic(text.view());
   }
   // A failed write is not the command's failure: the identifier was had, so the status stays 0.
-  (void)telemetry::write_all(platform::kStdout, id->line());
+  (void)telemetry::write_all(machineid::platform::kStdout, id->line());
   return 0;
 }

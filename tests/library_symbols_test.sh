@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The library's names, read off the built files: the archive's only global names are the public
-# functions of the version script, hidden, so that a shared object that links the archive exports
-# none of them; the shared library exports exactly those, under their version, and needs the C
+# functions of the version script and names of the namespace machineid, all hidden, so that a shared
+# object that links the archive exports none of them; the shared library exports exactly those, under their version, and needs the C
 # library alone; neither needs a name of the C++ library or of one C library's insides.
 #
 # Usage: tests/library_symbols_test.sh VERSION_SCRIPT ARCHIVE [SHARED_LIBRARY] [NM] [READELF]
@@ -34,18 +34,22 @@ nodes=$(awk '/^MACHINEID_[0-9.]+ \{$/ { print $1 }' "$script" | sort)
 [ -n "$public" ] || { echo "no public name in $script"; exit 1; }
 
 # Every defined name that is not local, whatever its kind: functions, data, weak and unique ones.
-same "the archive's global names are the public functions" \
-  "$("$nm" --defined-only --extern-only "$archive" | awk 'NF == 3 { print $3 }' | sort)" "$public"
+# Those of C++ are of the namespace machineid ("_ZN9machineid", "_ZNK9machineid", ...), which a
+# program does not use; of C, the public functions alone.
+globals=$("$nm" --defined-only --extern-only "$archive" | awk 'NF == 3 { print $3 }' | sort -u)
+same "the archive's global names are the public functions and names of the namespace machineid" \
+  "$(grep -vE '^_ZN[A-Z]*9machineid' <<<"$globals")" "$public"
 # A symbol line reads "Num: Value Size Type Bind Vis Ndx Name", where ppc64le puts
 # "[<localentry>: 8]" after the visibility: that goes first, so that the fields are counted alike.
 same "each of them is hidden, so that a shared object that links the archive keeps it to itself" \
   "$("$readelf" -sW "$archive" | sed 's/\[<[^]]*>[^]]*\]//' |
-    awk '$5 != "LOCAL" && $7 != "UND" && $8 ~ /^machineid_/ { print $6 }' | sort -u)" "HIDDEN"
+    awk '$1 ~ /^[0-9]+:$/ && NF >= 8 && $5 != "LOCAL" && $7 != "UND" { print $6 }' | sort -u)" "HIDDEN"
 
 # Names that only the C++ library, the compiler's run time or one C library's insides define.
 foreign() { grep -E '^(_Z|__cxa_|__gxx_|_Unwind_|__cxx|__libc_|_dl_|__GI_|__glibc_)' || true; }
+# (Each member's calls into another are undefined in it, and defined by that one.)
 same "the archive needs no name of the C++ library or of one C library's insides" \
-  "$("$nm" --undefined-only "$archive" | awk '{ print $NF }' | foreign | sort -u)" ""
+  "$("$nm" --undefined-only "$archive" | awk '{ print $NF }' | sort -u | comm -23 - <(echo "$globals") | foreign)" ""
 
 if [ -n "$shared" ]; then
   # (GNU ld also exports each version node's name, as an absolute symbol; lld does not.)

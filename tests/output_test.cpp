@@ -16,6 +16,8 @@
 
 namespace {
 
+namespace platform = machineid::platform;
+
 // A stream that answers each write from a script, a count of bytes to take or an error number,
 // and each wait from another, an error number or 0 for ready.
 struct ScriptedStream {

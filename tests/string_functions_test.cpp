@@ -14,7 +14,7 @@
 
 namespace {
 
-namespace strings = platform::strings;
+namespace strings = machineid::platform::strings;
 
 // Sizes around the edges that string instructions and their callers care about.
 constexpr size_t kSizes[] = {0, 1, 2, 3, 7, 8, 15, 16, 17, 31, 32, 33, 63, 64, 255, 256, 4095, 4096, 65537};

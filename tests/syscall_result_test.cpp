@@ -8,7 +8,7 @@
 
 namespace {
 
-namespace abi = platform::linux_abi;
+namespace abi = machineid::platform::linux_abi;
 
 // The edges of the kernel's error range, [-4095, -1], and what lies just outside it: a result
 // such as an address in the top page of memory is no error.
