@@ -3,17 +3,27 @@
 # own flags (CMAKE_CXX_FLAGS, a distribution's) bring; all are added to targets PRIVATE.
 include(CheckCXXSourceCompiles)
 
-# The machine the compiler makes code for, from what it predefines, whatever the toolchain calls the
-# processor: TELEMETRY_X86 (32- or 64-bit), TELEMETRY_X86_64, TELEMETRY_AARCH64, TELEMETRY_RISCV64.
-function(telemetry_compiler_targets variable condition)
-  set(CMAKE_REQUIRED_QUIET ON)
-  check_cxx_source_compiles("#if !(${condition})\n#error another machine\n#endif\nint main() { return 0; }" ${variable})
-  set(${variable} ${${variable}} PARENT_SCOPE)
-endfunction()
-telemetry_compiler_targets(TELEMETRY_X86 "defined(__x86_64__) || defined(__i386__)")
-telemetry_compiler_targets(TELEMETRY_X86_64 "defined(__x86_64__)")
-telemetry_compiler_targets(TELEMETRY_AARCH64 "defined(__aarch64__)")
-telemetry_compiler_targets(TELEMETRY_RISCV64 "defined(__riscv) && __riscv_xlen == 64")
+# The machine the compiler makes code for, from the macros it predefines with the flags of the build,
+# whatever the toolchain calls the processor: TELEMETRY_MACHINE is x86_64, i386, aarch64, arm,
+# riscv64, ppc64le or s390x, or empty for another machine or compiler. One run of the preprocessor.
+if(CMAKE_CXX_COMPILER_TARGET)
+  set(target_option ${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET})
+endif()
+separate_arguments(user_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
+execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${target_option} ${user_flags} -dM -E -x c++ /dev/null
+                OUTPUT_VARIABLE predefined ERROR_QUIET)
+set(TELEMETRY_MACHINE "")
+foreach(candidate "x86_64|__x86_64__|__ILP32__" "i386|__i386__|" "aarch64|__aarch64__|__ILP32__" "arm|__arm__|"
+                  "riscv64|__riscv_xlen 64|" "ppc64le|_CALL_ELF 2|__BIG_ENDIAN__" "s390x|__s390x__|")
+  string(REPLACE "|" ";" candidate "${candidate}")
+  list(GET candidate 0 name)
+  list(GET candidate 1 has)
+  list(GET candidate 2 lacks)
+  if(predefined MATCHES "#define ${has}[ \n]" AND (NOT lacks OR NOT predefined MATCHES "#define ${lacks} "))
+    set(TELEMETRY_MACHINE ${name})
+    break()
+  endif()
+endforeach()
 
 set(TELEMETRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
@@ -31,9 +41,9 @@ set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -fa
   -ffunction-sections -fdata-sections -fstack-protector-strong
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
-if(TELEMETRY_X86)
+if(TELEMETRY_MACHINE MATCHES "^(x86_64|i386)$")
   list(APPEND TELEMETRY_CODE_OPTIONS -fcf-protection=full)
-elseif(TELEMETRY_AARCH64)
+elseif(TELEMETRY_MACHINE STREQUAL "aarch64")
   list(APPEND TELEMETRY_CODE_OPTIONS -mbranch-protection=standard)
 endif()
 
@@ -77,11 +87,11 @@ endif()
 # data relative to the program counter), and reads the guard directly: the executable is linked as
 # a static PIE all the same.
 set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden)
-if(TELEMETRY_X86)
+if(TELEMETRY_MACHINE MATCHES "^(x86_64|i386)$")
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mstack-protector-guard=global)
-elseif(TELEMETRY_AARCH64)
+elseif(TELEMETRY_MACHINE STREQUAL "aarch64")
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie)
-elseif(TELEMETRY_RISCV64)
+elseif(TELEMETRY_MACHINE STREQUAL "riscv64")
   # The code model that addresses everything relative to the program counter, which a program that
   # is no PIE has only when asked.
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie -mcmodel=medany)

@@ -3,16 +3,18 @@
 # and riscv64 Linux, with g++ or clang, as the compiler's predefined macros tell) and the flags it
 # is built with let it link; on the C library everywhere else, and wherever the C library is asked
 # for.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND (TELEMETRY_X86_64 OR TELEMETRY_AARCH64 OR TELEMETRY_RISCV64)
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TELEMETRY_MACHINE MATCHES "^(x86_64|aarch64|riscv64)$"
    AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()
   set(own_entry_available OFF)
 endif()
 
-# Builds the command without the C library, with the compiler and flags of this build, in a
-# project of its own; sets `variable` to ON when it links and needs nothing the entry does not give,
-# and `why` to the first complaint otherwise. Tried again only when the compiler or a flag changes.
+# Links the own entry and a program that does nothing, compiled with the compiler, the flags and the
+# options of the command without the C library: flags that bring a run time of their own (coverage,
+# profiling, sanitizers) make code that needs what the entry does not give, and a linker may not
+# make the executable at all. Sets `variable` to ON when it links and needs nothing but itself, and
+# `why` to the first complaint otherwise. Tried again only when the compiler or a flag changes.
 function(telemetry_try_own_entry variable why)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   set(inputs "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_COMPILER_TARGET}|${CMAKE_CXX_FLAGS}|${CMAKE_CXX_FLAGS_${type}}|"
@@ -23,16 +25,23 @@ function(telemetry_try_own_entry variable why)
     set(${why} "${TELEMETRY_OWN_ENTRY_COMPLAINT}" PARENT_SCOPE)
     return()
   endif()
-  set(flags -DCMAKE_BUILD_TYPE=${CMAKE_BUILD_TYPE} -DTELEMETRY_SOURCE_DIR=${PROJECT_SOURCE_DIR}
-            -DCMAKE_CXX_FLAGS=${CMAKE_CXX_FLAGS} -DCMAKE_EXE_LINKER_FLAGS=${CMAKE_EXE_LINKER_FLAGS})
-  foreach(setting CMAKE_CXX_COMPILER CMAKE_CXX_COMPILER_TARGET CMAKE_TOOLCHAIN_FILE CMAKE_READELF)
-    if(${setting})
-      list(APPEND flags -D${setting}=${${setting}})
-    endif()
-  endforeach()
-  try_compile(links ${PROJECT_BINARY_DIR}/own-entry-probe ${PROJECT_SOURCE_DIR}/cmake/own-entry-probe
-              telemetry_own_entry_probe telemetry CMAKE_FLAGS ${flags} OUTPUT_VARIABLE output)
+  set(probe ${PROJECT_BINARY_DIR}/own-entry-probe)
+  set(CMAKE_TRY_COMPILE_CONFIGURATION ${CMAKE_BUILD_TYPE})
+  try_compile(links ${probe} SOURCES ${TELEMETRY_OWN_ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/cmake/own-entry-probe.cpp
+              COMPILE_DEFINITIONS ${TELEMETRY_CODE_OPTIONS} ${TELEMETRY_OWN_ENTRY_OPTIONS} -fno-lto
+                                  -I${PROJECT_SOURCE_DIR}/platform
+              LINK_OPTIONS ${TELEMETRY_OWN_ENTRY_LINK_OPTIONS}
+              CXX_STANDARD 23 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
+              OUTPUT_VARIABLE output COPY_FILE ${probe}/telemetry)
   set(complaint "")
+  if(links)
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env READELF=${CMAKE_READELF} ${PROJECT_SOURCE_DIR}/cmake/elf.sh
+                            self-contained ${probe}/telemetry
+                    RESULT_VARIABLE failed ERROR_VARIABLE output OUTPUT_QUIET)
+    if(failed)
+      set(links OFF)
+    endif()
+  endif()
   if(NOT links)
     # The most telling line: a name that is missing, else the linker's own words (gold's and lld's
     # come before the compiler driver's "ld returned 1"), else the first error.

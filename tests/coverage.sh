@@ -18,7 +18,7 @@ status=$?
 mkdir -p "$build/coverage"
 # The sources' paths are recorded relative to the source folder, which is also the root here.
 (cd "$top" && gcovr --root "$top" --object-directory "$build" --filter 'machineid/' --filter 'telemetry/' \
-  --filter 'platform/' --exclude-directories "$build/own-entry-probe" --txt - \
+  --filter 'platform/' --txt - \
   --html-details "$build/coverage/index.html" --print-summary "$build")
 echo "coverage: $build/coverage/index.html"
 exit $status
