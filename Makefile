@@ -19,14 +19,14 @@ FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
 SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h platform/*.h platform/*.cpp \
                       telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/*.c tests/consumer/*.c tests/consumer/*.cpp \
-                      tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp)
+                      tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp cmake/*.cpp)
 # The developers' targets (every one below `package`) treat a compiler warning as an error and need
 # the tests' GoogleTest; a user's build does neither.
 DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
 # The one clang whose fuzzer, formatter and static checks every supported release has.
 CLANG_VERSION := 19
 
-.PHONY: all release run install dist package testing test quick sanitize fuzz matrix cross architectures coverage \
+.PHONY: all release run install dist package testing test package-test quick sanitize fuzz matrix cross architectures coverage \
         distribution-root bench lint format clean
 
 all: release
@@ -63,19 +63,24 @@ testing: release
 	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
 	cmake --build $(TESTING) -j $(JOBS)
 
-# CTest shows a test's output only when it fails; the reasons for the skipped ones and its summary follow.
+# Every test of the command's and the library's behaviour. CTest shows a test's output only when it
+# fails; the reasons for the skipped ones and its summary follow.
 test: testing
-	tests/run_ctest.sh $(TESTING) $(JOBS)
+	tests/run.sh $(TESTING) $(JOBS) --label-exclude packages
+
+# The packages, built by the distributions' own tools from the release tarball and checked.
+package-test: testing
+	tests/run.sh $(TESTING) $(JOBS) --label-regex packages
 
 # The developer's loop: the unit, library and end-to-end tests alone, in seconds.
 quick: testing
-	tests/run_ctest.sh $(TESTING) $(JOBS) --label-regex quick
+	tests/run.sh $(TESTING) $(JOBS) --label-regex quick
 
-# The whole unit and end-to-end suite again, under AddressSanitizer and UndefinedBehaviorSanitizer.
+# The tests of make test again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(SANITIZE) -j $(JOBS)
-	tests/run_ctest.sh $(SANITIZE) $(JOBS)
+	tests/run.sh $(SANITIZE) $(JOBS) --label-exclude packages
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
@@ -92,7 +97,7 @@ fuzz:
 # distribution flags, LTO, each compiler version this machine has, each linker, a non-English
 # locale, coverage, cross compilers; each result checked end to end or by its suite.
 matrix: testing
-	tests/build_matrix.sh $(MATRIX) $(TESTING)/tests/e2e_tests
+	.ci/matrix $(MATRIX) $(TESTING)/tests/e2e_tests
 
 # Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/TRIPLET.cmake),
 # and the whole suite run under qemu-user.
@@ -101,25 +106,25 @@ cross:
 	  cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/$$triplet.cmake -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
 	cmake --build $(CROSS) -j $(JOBS)
-	tests/run_ctest.sh $(CROSS) $(JOBS)
+	tests/run.sh $(CROSS) $(JOBS)
 
 # make cross for every machine that Debian releases for but this one, several at a time, and i386
 # natively too where the kernel runs it.
 architectures:
-	tests/every_architecture.sh $(BUILD) $(JOBS)
+	.ci/architectures $(BUILD) $(JOBS)
 
-# A line-coverage report of the library and the command from the whole suite, built for coverage
+# A line-coverage report of the library and the command from the tests of make test, built for coverage
 # (the program on the C library then): a table per file here, and $(COVERAGE)/coverage/index.html.
 coverage:
 	cmake -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS=--coverage \
 	  -DCMAKE_C_FLAGS=--coverage $(DEVELOPER)
 	cmake --build $(COVERAGE) -j $(JOBS)
-	tests/coverage.sh $(COVERAGE) $(JOBS)
+	.ci/coverage $(COVERAGE) $(JOBS)
 
 # As root: the packages built and checked, and the suite run, in a clean Debian root of SUITE as
 # distributions build in (debootstrap, then chroot).
 distribution-root:
-	tests/distribution_root.sh $(BUILD)/distribution-root-$(SUITE) $(SUITE)
+	.ci/distribution-root $(BUILD)/distribution-root-$(SUITE) $(SUITE)
 
 # Speed, system calls, instructions, memory and size beside the floors and the system's own tools,
 # and the library beside libsystemd.
@@ -129,7 +134,7 @@ bench: release
 # clang-format over every C and C++ file, clang-tidy over the command's, the platform's and the
 # library's; prints nothing when all is clean, and fails on any finding.
 lint:
-	@tests/lint.sh $(LINT) $(JOBS) $(CLANG_VERSION) $(SOURCES)
+	@.ci/lint $(LINT) $(JOBS) $(CLANG_VERSION) $(SOURCES)
 
 format:
 	clang-format-$(CLANG_VERSION) -i $(SOURCES)

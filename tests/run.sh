@@ -1,15 +1,26 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Prints why each test that CTest did not run was skipped, and each part that a test which ran left
-# out: every reason the test gave, from the JUnit report of the run (ctest --output-junit), one line
-# each, "skipped NAME: REASON" for a whole test and "skipped NAME, in part: REASON" for a part. A
-# test that failed is not listed, whatever it printed.
+# Runs the tests of BUILD_DIR with CTest, which shows a test's output only when it fails; then why
+# each test that did not run was skipped, and each part that a test which ran left out, one line
+# each ("skipped NAME: REASON", "skipped NAME, in part: REASON"), and CTest's summary line again,
+# so that it closes the log. CTEST_OPTIONs choose the tests (--label-regex, --label-exclude, ...).
 #
-# Usage: tests/skip_reasons.sh JUNIT_REPORT
+# Usage: tests/run.sh BUILD_DIR [JOBS [CTEST_OPTION...]]
+set -u
 export LC_ALL=C
-report=$1
-[ -f "$report" ] || exit 0
-awk '
+build=$(cd "$1" && pwd)
+jobs=${2:-$(nproc)}
+shift $(($# < 2 ? $# : 2))
+log=$build/ctest.log
+report=$build/junit.xml
+rm -f "$report"
+# The whole output of every test reaches the report, however long, so that no reason is cut off.
+ctest --test-dir "$build" --output-on-failure -j "$jobs" --output-junit "$report" --test-output-size-passed 1000000 \
+  --test-output-size-failed 1000000 "$@" 2>&1 | tee "$log"
+status=${PIPESTATUS[0]}
+
+# The reasons, from the report: a test that failed is not listed, whatever it printed.
+[ ! -f "$report" ] || awk '
   function unescape(s) {
     gsub(/&lt;/, "<", s); gsub(/&gt;/, ">", s); gsub(/&quot;/, "\"", s); gsub(/&apos;/, "\047", s)
     gsub(/&amp;/, "\\&", s)
@@ -34,3 +45,5 @@ awk '
   line ~ / Skipped$/ { after_skipped = 1; next }
   line ~ /^skipped: / { printf "skipped %s: %s\n", name, substr(line, 10); count++ }
 ' "$report" | sort -u
+grep -E '^[0-9]+% tests passed' "$log" | tail -1
+exit "$status"

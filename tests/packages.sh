@@ -1,35 +1,121 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
-# Builds the packages with the distributions' own tools, from the release tarball, several ways
-# that must all give the same bytes: from a clone, from a copy of it in another folder without git
-# to be found, from the unpacked tarball itself, and as a sponsor does by hand (the tarball
-# unpacked, packaging/debian copied to debian/, dpkg-buildpackage). Checks that make dist packs the
-# release and nothing else, with git or without. Then checks the packages of one: the maintainers'
-# tools find nothing unexplained, each package's fields and files are what they should be, the
-# command is stripped but keeps its build ID, gdb finds its debug package through that, its panic
-# dump resolves through it to the panic and main, and programs build against the RPMs' library.
+# The packages, built with the distributions' own tools from the release tarball, and checked.
 #
-# Usage: tests/package_test.sh SOURCE_DIR E2E_TESTS DEB_ARCHITECTURE
+# Usage: tests/packages.sh native SOURCE_DIR E2E_TESTS DEB_ARCHITECTURE
+#          builds the packages of this machine several ways that must all give the same bytes: from
+#          a clone, from a copy of it in another folder without git to be found, from the unpacked
+#          tarball itself, and as a sponsor does by hand (the tarball unpacked, packaging/debian
+#          copied to debian/, dpkg-buildpackage); checks that make dist packs the release and
+#          nothing else, with git or without. Then checks the packages of one: the maintainers'
+#          tools find nothing unexplained, each package's fields and files are what they should be,
+#          the command is stripped but keeps its build ID, gdb finds its debug package through that,
+#          its panic dump resolves through it to the panic and main, and programs build against the
+#          RPMs' library.
+#        tests/packages.sh cross SOURCE_DIR DEB_ARCHITECTURE PROGRAM_KIND E2E_TESTS [EMULATOR]
+#          the Debian packages cross-built for the machine of a cross tree: each is for that
+#          architecture, the maintainers' tools say nothing of them that is not explained, and the
+#          packaged command prints the identifier (under the emulator, where one is given); where it
+#          is the program with its own entry, it makes only the system calls of its work
+#        tests/packages.sh tools OUTPUT_DIR
+#          the maintainers' tools on the Debian packages in OUTPUT_DIR, as packaging/package.sh left
+#          them, whose whole output must be what docs/packaging.md explains, and nothing else:
+#          lintian --pedantic -E -I --display-experimental on the .changes, and blhc --all on the
+#          build's log
 set -u
-export LC_ALL=C
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
+what=${1:-}
+shift
+work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-packages-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# What lintian and blhc say, against what is explained:
+#   lintian: nothing, but for its notice that it runs as root, and where this lintian knows Debian
+#     Policy 4.7.2, the note that the override for the lintian that does not (Debian 12's) is unused;
+#   blhc --all: nothing, but that the links lack -fPIE -pie, which gcc makes by default on Debian
+#     (dpkg-buildflags adds no such flag), and which the command asks for as -static-pie (or cannot
+#     have, where the C library starts no static PIE).
+tools() {
+  local out=$1 tool said unexplained log
+  for tool in lintian blhc; do
+    command -v $tool >/dev/null || { skip "lintian and blhc on the packages ($tool is not installed)"; return; }
+  done
+  said=$(lintian --pedantic -E -I --display-experimental "$(ls "$out"/*.changes)" 2>&1)
+  unexplained=$(grep -vxF 'running with root privileges is not recommended!' <<<"$said" |
+    grep -vxE 'I: telemetry source: unused-override newer-standards-version 4\.7\.2 \(current is 4\.6\.2\) \[debian/source/lintian-overrides:[0-9]+\]' |
+    grep -vxF 'N: 0 hints overridden; 1 unused override')
+  if [ -z "$unexplained" ]; then
+    ok "lintian --pedantic -E -I --display-experimental: nothing unexplained$([ -n "$said" ] && printf ', of:\n%s' "$said")"
+  else
+    wrong "lintian said:"$'\n'"$said"
+  fi
+  log=$(ls "$out"/*.build)
+  said=$(blhc --all "$log" 2>&1)
+  unexplained=$(grep -vE '^LDFLAGS missing \(-fPIE -pie\): ' <<<"$said")
+  if [ -z "$unexplained" ]; then
+    ok "blhc --all: nothing but the $(grep -c . <<<"$said") links without -fPIE -pie"
+  else
+    wrong "blhc --all said:"$'\n'"$unexplained"
+  fi
+}
+
+cross() {
+  local source_dir=$1 arch=$2 kind=$3 e2e=$4 emulator=${5:-} deb checks count own_entry="" run=()
+  source_dir=$(cd "$source_dir" && pwd)
+  [ -n "$arch" ] || { skip "needs dpkg-architecture, to name the machine as Debian does (apt-get install dpkg-dev)"; exit 77; }
+  for tool in dpkg-buildpackage dh; do
+    command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper)"; exit 77; }
+  done
+  # dpkg-shlibdeps finds what the shared library needs through the packages that dpkg knows for it.
+  if ! dpkg -s "libc6:$arch" >/dev/null 2>&1; then
+    skip "needs libc6:$arch known to dpkg (dpkg --add-architecture $arch; apt-get install libc6:$arch$(
+      dpkg-query -W -f '=${Version}' "libc6:$(dpkg --print-architecture)" 2>/dev/null), where this release has $arch)"
+    exit 77
+  fi
+  if ! "$source_dir/packaging/package.sh" "$work/out" "$arch" >"$work/build.log" 2>&1; then
+    tail -30 "$work/build.log"
+    wrong "the packages were not built"
+    return
+  fi
+  for deb in "$work"/out/*.deb; do
+    same "${deb##*/} is for" "$(dpkg-deb -f "$deb" Architecture)" "$arch"
+  done
+  tools "$work/out"
+  # The packaged command, run by the end-to-end tests as they run the build's own.
+  dpkg-deb -x "$work"/out/telemetry_*_"$arch".deb "$work/root"
+  checks=EndToEnd.PrintsTheTrimmedIdentifier count=1
+  if [ "$kind" = own-entry ]; then
+    count=2 own_entry=1
+    if [ -n "$emulator" ]; then checks+=:Emulated.MakesOnlyTheSystemCallsItsWorkNeeds; else
+      checks+=:Traced.MakesOnlyTheSystemCallsItsWorkNeeds
+    fi
+  fi
+  [ -z "$emulator" ] || run=("$emulator")
+  run_selected $count "$checks" TELEMETRY_EXE="$work/root/usr/bin/telemetry" TELEMETRY_OWN_ENTRY=$own_entry \
+    TELEMETRY_EMULATOR="$emulator" -- "${run[@]}" "$e2e"
+  case $? in
+    0) ok "the packaged command ($kind) prints the identifier$([ $count = 2 ] && echo ", with only the system calls of its work")" ;;
+    77) skip "the packaged command ($selection_problem)" ;;
+    *) wrong "the packaged command: $selection_problem"$'\n'"$selection_report" ;;
+  esac
+}
+
+case $what in
+  native) ;;
+  cross) cross "$@"; exit $failed ;;
+  tools) tools "$@"; exit $failed ;;
+  *) echo "usage: tests/packages.sh native|cross|tools ..." >&2; exit 2 ;;
+esac
+
+# The native packages: the rest of the script.
 source_dir=$(cd "$1" && pwd)
 e2e=$2
 deb_arch=$3
-# shellcheck source=tests/selection.sh
-. "$source_dir/tests/selection.sh"
-[ -n "$deb_arch" ] || { echo "skipped: needs dpkg-architecture, to name the machine as Debian does (apt-get install dpkg-dev)"; exit 77; }
+[ -n "$deb_arch" ] || { skip "needs dpkg-architecture, to name the machine as Debian does (apt-get install dpkg-dev)"; exit 77; }
 for tool in dpkg-buildpackage dh git; do
-  command -v $tool >/dev/null || { echo "skipped: needs $tool (apt-get install dpkg-dev debhelper git)"; exit 77; }
+  command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper git)"; exit 77; }
 done
-work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-packages-XXXXXX")
-trap 'rm -rf "$work"' EXIT
-failed=0
-ok() { echo "ok: $*"; }
-wrong() { echo "WRONG: $*"; failed=1; }
-skip() { echo "skipped: $*"; }
-same() {  # WHAT GOT WANT
-  if [ "$2" = "$3" ]; then ok "$1: $2"; else wrong "$1: '$2', not '$3'"; fi
-}
 git() { command git -c user.name=telemetry -c user.email=telemetry@telemetry.invalid "$@"; }
 version=$(sed -n 's/^project(telemetry VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
 release=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)
@@ -37,7 +123,12 @@ release=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Ver
 # The same source several ways, each in a folder of its own: a clone, made of the files of the
 # release tarball and a commit of them; the same without git on the PATH; and the release tarball
 # of the clone, unpacked.
-base=$("$source_dir/packaging/dist.sh" "$work/base")
+# Every package is built from the release tarball: where it cannot be made (git refuses the clone,
+# say), there is nothing to build, and the test says why.
+if ! base=$("$source_dir/packaging/dist.sh" "$work/base" 2>"$work/dist.err"); then
+  skip "the packages, built from the release tarball, which make dist cannot write here: $(head -2 "$work/dist.err" | tr '\n' ' ')"
+  exit 77
+fi
 clone=$work/clone/telemetry-$version
 no_git=$work/elsewhere/without/git/telemetry-$version
 from_tarball=$work/tarball/telemetry-$version
@@ -151,8 +242,7 @@ same "the time of the packaged files" "$(for deb in "${debs[@]}"; do dpkg-deb --
 # The build ran the tests that need nothing more, and the maintainers' tools say nothing unexplained.
 same "the build's tests" "$(grep -E '^[0-9]+% tests passed' "$out"/*.build | tail -1 | sed 's/, [0-9]* tests failed out of.*//')" \
   "100% tests passed"
-"$source_dir/tests/package_tools.sh" "$out"
-case $? in 0) ;; 77) skip "lintian and blhc (one is not installed)" ;; *) failed=1 ;; esac
+tools "$out"
 
 field() { dpkg-deb -f "$out/$1" "$2"; }
 contents() { dpkg-deb -c "$out/$1" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort; }
@@ -219,7 +309,7 @@ if command -v gdb >/dev/null; then
 else
   skip "gdb finding the debug package (gdb is not installed)"
 fi
-run_selected 1 "$e2e" EndToEnd.TheStackDumpResolvesToThePanicAndMain TELEMETRY_EXE="$exe" TELEMETRY_DEBUG_ROOT="$root"
+run_selected 1 EndToEnd.TheStackDumpResolvesToThePanicAndMain TELEMETRY_EXE="$exe" TELEMETRY_DEBUG_ROOT="$root" -- "$e2e"
 case $? in
   0) ok "the packaged command's dump resolves through the debug package to the panic and main" ;;
   77) skip "the packaged command's dump through the debug package ($selection_problem)" ;;

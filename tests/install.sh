@@ -1,0 +1,212 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The library and the command as a user installs them, and as another project takes them in.
+#
+# Usage: tests/install.sh prefix BUILD_DIR CONSUMER_DIR
+#          installs a build into a fresh prefix and checks what lands where: what belongs to the
+#          prefix and nothing that only a package needs, the executable as built, stripped only when
+#          asked; then builds programs of another project against the installed library each way
+#          that projects find a library (its CMake package, a C project's, pkg-config, plain -I and
+#          -L flags), in C++ with each C++ library and ABI and in C with the C compiler alone, and
+#          runs each beside the installed command, with an identifier and with none, in trees of
+#          their own (TELEMETRY_IN_TREE names the runner)
+#        tests/install.sh strip BUILD_DIR     (READELF names the readelf for the build's machine)
+#          an install that strips strips the static archive too: it keeps the symbols that a program
+#          links by and loses its debug information, as the executable and the shared library do
+#        tests/install.sh subproject SOURCE_DIR
+#          a parent project takes the library in with add_subdirectory() and gets
+#          machineid::machineid; its build type, language standard, warnings and list of tests stay
+#          its own, and its program links; asked to, it installs and exports a library of its own
+#          that links machineid, beside machineid's
+set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
+elf=$(dirname "$0")/../cmake/elf.sh
+what=${1:-}
+shift
+work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-install-XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+prefix() {
+  local build=$1 consumer=$2 prefix=$work/prefix version libdir lib file extra stripped flags
+  version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
+  cmake --install "$build" --prefix "$prefix" >/dev/null || { wrong "cmake --install failed"; return; }
+  libdir=$(dirname "$(find "$prefix" -name libmachineid.a)")
+  lib=${libdir#"$prefix"/}
+  for file in bin/telemetry share/man/man1/telemetry.1 share/man/man3/machineid.3 include/machineid.h \
+    include/machineid/machineid.h include/machineid/version.h "$lib/libmachineid.a" "$lib/libmachineid.so" \
+    "$lib/libmachineid.so.1" "$lib/libmachineid.so.$version" "$lib/pkgconfig/machineid.pc" \
+    "$lib/cmake/machineid/machineid-config.cmake"; do
+    [ -e "$prefix/$file" ] || { wrong "not installed: $file"; return; }
+  done
+  ok "installed, with the library in $lib"
+  extra=$(cd "$prefix" && find . -path ./include -prune -o -type f -print | grep -vE "^\./(bin/telemetry|share/man/man[13]/|$lib/)")
+  same "nothing installed that only a package needs (copyright, changelog, debug files, lintian's overrides)" "$extra" ""
+  symbols() { "$elf" sections "$1" | grep -c '^\.symtab$'; }
+  same "cmake --install leaves the command its symbols" "$(symbols "$prefix/bin/telemetry")" 1
+  stripped=$work/stripped
+  cmake --install "$build" --prefix "$stripped" --strip >/dev/null
+  same "cmake --install --strip leaves no symbols" \
+    "$(symbols "$stripped/bin/telemetry") $(symbols "$stripped/$lib/libmachineid.so.$version")" "0 0"
+  same "stripping keeps the command's build ID" "$("$elf" build-id "$stripped/bin/telemetry" | grep -c .)" 1
+  same "the pkg-config file asks for no C++ library" "$(grep -c -- '-lstdc++' "$libdir/pkgconfig/machineid.pc")" 0
+
+  # Each program statically linked, to run in a tree of its own; and the programs linked with the
+  # shared library apart, to run beside it on this machine's files.
+  local apps=$work/apps shared=$work/shared
+  mkdir -p "$apps" "$shared"
+  if cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 &&
+    cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 &&
+    # A project in C alone: the package asks for no C++ compiler.
+    cmake -S "$consumer/../consumer_c" -B "$work/consumer_c" -DCMAKE_PREFIX_PATH="$prefix" >>"$work/consumer.log" 2>&1 &&
+    cmake --build "$work/consumer_c" >>"$work/consumer.log" 2>&1; then
+    cp "$work/consumer/app" "$apps/cmake-c++"
+    cp "$work/consumer/c_app" "$apps/cmake-c"
+    cp "$work/consumer/app_shared" "$shared/cmake-c++"
+    cp "$work/consumer/c_app_shared" "$shared/cmake-c"
+    cp "$work/consumer_c/c_only" "$shared/cmake-c-project"
+    ok "built with the CMake package, in a C and C++ project and in a project of C alone"
+  else
+    wrong "the CMake package did not build the consumers:"$'\n'"$(tail -20 "$work/consumer.log")"
+    return
+  fi
+
+  flags=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags --libs machineid)
+  local libcxx=(true)
+  if clang++ -stdlib=libc++ -x c++ -o /dev/null - <<<"#include <string>
+int main() { return std::string().size(); }" 2>/dev/null; then
+    libcxx=(clang++ -std=c++17 -stdlib=libc++)
+  else
+    skip "a consumer with clang and libc++ (install clang and libc++-dev)"
+  fi
+  # shellcheck disable=SC2086 # the flags are words
+  if g++ -std=c++17 -o "$apps/pkg-config-c++" "$consumer/main.cpp" $flags -static &&
+    g++ -std=c++17 -D_GLIBCXX_USE_CXX11_ABI=0 -o "$apps/pkg-config-c++-old-abi" "$consumer/main.cpp" $flags -static &&
+    gcc -std=c11 -Wall -Wextra -Werror -o "$apps/pkg-config-c" "$consumer/main.c" $flags -static &&
+    g++ -std=c++17 -o "$shared/pkg-config-c++" "$consumer/main.cpp" $flags &&
+    gcc -std=c11 -o "$shared/pkg-config-c" "$consumer/main.c" $flags &&
+    { [ "${libcxx[0]}" = true ] ||
+      { "${libcxx[@]}" -o "$apps/pkg-config-libc++" "$consumer/main.cpp" $flags -static -lc++abi -lpthread &&
+        "${libcxx[@]}" -o "$shared/pkg-config-libc++" "$consumer/main.cpp" $flags; }; } &&
+    g++ -std=c++17 -I"$prefix/include" -o "$apps/flags-c++" "$consumer/main.cpp" "$libdir/libmachineid.a" -static &&
+    gcc -std=c11 -Wall -Wextra -Werror -I"$prefix/include" -o "$apps/flags-c" "$consumer/main.c" \
+      "$libdir/libmachineid.a" -static; then
+    ok "built with pkg-config and with plain flags, with libstdc++ in both ABIs, libc++ and C alone"
+  else
+    wrong "a consumer did not build with pkg-config or plain flags"
+    return
+  fi
+
+  # The header's C++ interface asks for C++17 in so many words.
+  local old
+  if ! old=$(g++ -std=c++14 -fsyntax-only -I"$prefix/include" "$consumer/main.cpp" 2>&1) &&
+    grep -q 'needs C++17 or later' <<<"$old"; then
+    ok "C++14 gets the header's own error"
+  else
+    wrong "C++14 did not get the header's own error:"$'\n'"$old"
+  fi
+
+  # Each program in an empty tree but for the machine-ID files; where none can be had, on this
+  # machine's own files only, and that part is skipped.
+  local with_id=$work/with-id without_id=$work/without-id refused no_file case tree line want command app got
+  mkdir -p "$with_id/etc" "$with_id/var/lib/dbus" "$without_id/etc"
+  printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$with_id/etc/machine-id"
+  printf ' \t0123456789abcdef0123456789abcdef\r\n' >"$with_id/var/lib/dbus/machine-id"
+  run_in() {  # TREE PROGRAM: prints what the program printed, and its exit status
+    local out status
+    cp "$2" "$1/program"
+    out=$(in_tree "$1" /program 2>&1) && status=0 || status=$?
+    printf '%s\n(%s)\n' "$out" "$status"
+  }
+  refused=$(tree_refused)
+  if [ -n "$refused" ]; then
+    skip "the programs in trees of their own ($refused); they read this machine's files only"
+  else
+    # The command's line, and what the programs print: the command's lookup, and the checked and
+    # app-specific identifiers of the tree's /etc/machine-id.
+    no_file="machineid: open /etc/machine-id: no such file or directory"
+    for case in "$with_id|0123456789abcdef0123456789abcdef|get: 0123456789abcdef0123456789abcdef
+id128: 3d1219c7c4c5404aaa1f6d2a48adfda4
+app-specific: ee17e95a45e449289743327de8506eb9
+(0)" "$without_id|panic: $no_file|get failed: $no_file (error 2)
+id128 failed: error 2
+app-specific failed: $no_file (error 2)
+(0)"; do
+      IFS='|' read -r tree line _ <<<"$case"
+      want=${case#*|*|}
+      command=$(run_in "$tree" "$prefix/bin/telemetry" | head -1)
+      same "the installed command in ${tree##*/}" "$command" "$line"
+      for app in "$apps"/*; do
+        got=$(run_in "$tree" "$app")
+        same "${app##*/} in ${tree##*/}" "$got" "$want"
+      done
+    done
+  fi
+
+  # On this machine's files, every program says the same, the shared ones with the installed library;
+  # and what they say of get() is what the command says.
+  want=$("$apps/cmake-c++" 2>&1)
+  command=$("$prefix/bin/telemetry" 2>/dev/null) && command="get: $command" || command="get failed:"
+  case $want in "$command"*) ok "on this machine's files, the programs' get() is the command's" ;; *)
+    wrong "on this machine's files the command said '$command', the program '$want'" ;;
+  esac
+  for app in "$apps"/* "$shared"/*; do
+    got=$(LD_LIBRARY_PATH=$libdir "$app" 2>&1)
+    [ "$got" = "$want" ] || wrong "$app said:"$'\n'"$got"$'\n'"not:"$'\n'"$want"
+  done
+  [ $failed = 1 ] || ok "on this machine's files, every program says the same"
+  [ $failed = 1 ] || [ -z "$refused" ] || exit 77
+}
+
+strip_archive() {
+  local build=$1 archive installed
+  debug_sections() { "$elf" sections "$1" | grep -c '^\.debug_'; }
+  archive=$build/machineid/libmachineid.a
+  [ "$(debug_sections "$archive")" != 0 ] || { skip "this build's archive has no debug information to strip"; exit 77; }
+  cmake --install "$build" --prefix "$work/prefix" --component development --strip >"$work/install.log" 2>&1 ||
+    { cat "$work/install.log"; wrong "cmake --install --strip failed"; return; }
+  installed=$(find "$work/prefix" -name libmachineid.a)
+  [ -n "$installed" ] || { wrong "cmake --install --strip installed no libmachineid.a"; return; }
+  same "cmake --install --strip leaves the archive no debug information" "$(debug_sections "$installed")" 0
+  # (readelf reads each member of the archive.)
+  same "cmake --install --strip leaves each member of the archive its symbols" \
+    "$("$elf" sections "$installed" | grep -cx '\.symtab')" "$(ar t "$installed" | grep -c .)"
+}
+
+subproject() {
+  local source_dir tests status
+  source_dir=$(cd "$1" && pwd)
+  cmake -S "$source_dir/tests/subproject" -B "$work/plain" -DMACHINEID_SOURCE_DIR="$source_dir" >"$work/configure.log" 2>&1 ||
+    { cat "$work/configure.log"; wrong "the parent did not configure"; return; }
+  ok "configured, and the parent's settings are its own"
+  cmake --build "$work/plain" -j "$(nproc)" >"$work/build.log" 2>&1 || { cat "$work/build.log"; wrong "the parent did not build"; return; }
+  ok "the parent's program links machineid::machineid"
+  tests=$(ctest --test-dir "$work/plain" -N | sed -n 's/^Total Tests: //p')
+  same "the parent's one test is all it has" "$tests" 1
+  "$work/plain/app" >/dev/null 2>&1
+  status=$?
+  same "the parent's program ran" "$status" 0
+  same "without MACHINEID_INSTALL, the parent installs nothing of machineid's" \
+    "$(cmake --install "$work/plain" --prefix "$work/plain-prefix" 2>&1 | grep -ci machineid)" 0
+
+  if ! cmake -S "$source_dir/tests/subproject" -B "$work/exports" -DMACHINEID_SOURCE_DIR="$source_dir" -DPARENT_EXPORTS=ON \
+    >"$work/configure.log" 2>&1 || ! cmake --build "$work/exports" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+    ! cmake --install "$work/exports" --prefix "$work/prefix" >/dev/null; then
+    cat "$work/configure.log" "$work/build.log"
+    wrong "the parent that exports did not build and install"
+    return
+  fi
+  local file missing=""
+  for file in lib/cmake/parent/my-targets.cmake lib/cmake/machineid/machineid-targets.cmake include/machineid/machineid.h; do
+    [ -n "$(find "$work/prefix" -path "*${file#lib}")" ] || missing+=" $file"
+  done
+  same "with MACHINEID_INSTALL, the parent exports its library beside machineid's targets (missing:)" "$missing" ""
+}
+
+case $what in
+  prefix) prefix "$@" ;;
+  strip) strip_archive "$@" ;;
+  subproject) subproject "$@" ;;
+  *) echo "usage: tests/install.sh prefix|strip|subproject ..." >&2; exit 2 ;;
+esac
+exit $failed

@@ -1,0 +1,233 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The library's names and binary interface, read off the built files and as other programs see them.
+#
+# Usage: tests/library.sh symbols VERSION_SCRIPT ARCHIVE [SHARED_LIBRARY] [NM] [READELF]
+#          the archive's global names are the public functions of the version script and names of
+#          the namespace machineid, all hidden, so that a shared object that links the archive
+#          exports none of them; the shared library exports exactly the public functions, under
+#          their versions, and needs the C library alone; neither needs a name of the C++ library
+#          or of one C library's insides
+#        tests/library.sh plugin ARCHIVE INCLUDE_DIR...     (CC, if set, names the C compiler)
+#          a shared object built with -fvisibility=hidden that links the archive exports none of
+#          the library's names, and a host that defines the public names itself, exported to every
+#          plugin (-rdynamic), does not take the plugin's calls over
+#        tests/library.sh abi LIBRARY BASELINE...
+#          the shared library's binary interface against the baseline of each release: the
+#          exported functions, their symbol versions and the types they take; adding functions is
+#          allowed, removing or changing any, or a type they take, fails
+#        tests/library.sh abi-write BASELINE LIBRARY        writes BASELINE from LIBRARY, for a release
+#        tests/library.sh abi-self-test VERSION_SCRIPT BASELINE
+#          the check itself, against stand-ins that each break the interface of BASELINE one way
+set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
+what=${1:-}
+shift
+
+# A library built for the sanitizers, coverage or profiling needs that run time in every program
+# that links it, unlike the one that ships: what is checked of its linking does not hold for it.
+skip_if_instrumented() {  # ARCHIVE [NM]
+  if "${2:-nm}" --undefined-only "$1" | grep -qE ' (__asan_|__ubsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
+    skip "this library is built with the instrumentation of the sanitizers, coverage or profiling, whose run time it then needs, unlike the one that ships"
+    exit 77
+  fi
+}
+
+symbols() {
+  local script=$1 archive=$2 shared=${3:-} nm=${4:-nm} readelf=${5:-readelf}
+  local elf versioned public nodes globals
+  elf=$(dirname "$0")/../cmake/elf.sh
+  skip_if_instrumented "$archive" "$nm"
+  # Each public name with the version node that it is listed under: "NAME@@NODE".
+  versioned=$(awk '/^MACHINEID_[0-9.]+ \{$/ { node = $1 } /^ +machineid_[a-z0-9_]+;$/ { sub(/;$/, "", $1); print $1 "@@" node }' "$script" | sort)
+  public=$(sed 's/@@.*//' <<<"$versioned" | sort)
+  nodes=$(awk '/^MACHINEID_[0-9.]+ \{$/ { print $1 }' "$script" | sort)
+  [ -n "$public" ] || { echo "no public name in $script"; exit 1; }
+
+  # Every defined name that is not local, whatever its kind: functions, data, weak and unique ones.
+  # Those of C++ are of the namespace machineid ("_ZN9machineid", "_ZNK9machineid", ...), which a
+  # program does not use; of C, the public functions alone.
+  globals=$("$nm" --defined-only --extern-only "$archive" | awk 'NF == 3 { print $3 }' | sort -u)
+  same "the archive's global names are the public functions and names of the namespace machineid" \
+    "$(grep -vE '^_ZN[A-Z]*9machineid' <<<"$globals")" "$public"
+  # A symbol line reads "Num: Value Size Type Bind Vis Ndx Name", where ppc64le puts
+  # "[<localentry>: 8]" after the visibility: that goes first, so that the fields are counted alike.
+  same "each of them is hidden, so that a shared object that links the archive keeps it to itself" \
+    "$("$readelf" -sW "$archive" | sed 's/\[<[^]]*>[^]]*\]//' |
+      awk '$1 ~ /^[0-9]+:$/ && NF >= 8 && $5 != "LOCAL" && $7 != "UND" { print $6 }' | sort -u)" "HIDDEN"
+
+  # Names that only the C++ library, the compiler's run time or one C library's insides define. (A
+  # member's calls into another member are undefined in it, and defined by that one.)
+  foreign() { grep -E '^(_Z|__cxa_|__gxx_|_Unwind_|__cxx|__libc_|_dl_|__GI_|__glibc_)' || true; }
+  same "the archive needs no name of the C++ library or of one C library's insides" \
+    "$("$nm" --undefined-only "$archive" | awk '{ print $NF }' | sort -u | comm -23 - <(echo "$globals") | foreign)" ""
+
+  [ -n "$shared" ] || return 0
+  # (GNU ld also exports each version node's name, as an absolute symbol; lld does not.)
+  same "the shared library exports the public functions, each under its version node, and nothing else" \
+    "$("$nm" -D --defined-only "$shared" | awk '$2 != "A" { print $3 }' | sort)" "$versioned"
+  same "the shared library defines the version nodes of the version script" \
+    "$(READELF=$readelf "$elf" version-nodes "$shared" | grep '^MACHINEID_')" "$nodes"
+  # The C library's dynamic loader is part of it, and some machines' C library keeps a name there
+  # that compiled code reads: the stack protector's guard, on aarch64. Nothing else may be needed:
+  # no C++ library, and no helper library of the compiler (libgcc_s).
+  same "the shared library needs the C library alone" \
+    "$(READELF=$readelf "$elf" needed "$shared" | grep -vE '^ld(-linux)?[-a-z0-9_.]*\.so\.[0-9]+$')" "libc.so.6"
+  same "the shared library's name" "$(READELF=$readelf "$elf" soname "$shared")" "libmachineid.so.1"
+  # Every shared object that g++ or clang links asks for __cxa_finalize, weakly, from its start-up
+  # code; the C library defines it.
+  same "the shared library needs no name of the C++ library or of one C library's insides" \
+    "$("$nm" -D --undefined-only "$shared" | awk '{ print $NF }' | sed 's/@.*//' | grep -vx __cxa_finalize | foreign |
+      sort -u)" ""
+}
+
+plugin() {
+  local archive=$1 cc=${CC:-cc} work includes=() dir exported got want
+  shift
+  skip_if_instrumented "$archive"
+  for dir in "$@"; do includes+=(-I"$dir"); done
+  work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-plugin-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  cat >"$work/plugin.c" <<'C'
+#include <machineid/machineid.h>
+__attribute__((visibility("default"))) size_t plugin_trim(const char* bytes, size_t length) {
+  return machineid_trim(bytes, length, NULL);
+}
+__attribute__((visibility("default"))) const char* plugin_version(void) { return machineid_version(); }
+C
+  cat >"$work/host.c" <<'C'
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+/* The host's own functions of the library's names, which a plugin must not be bound to. */
+size_t machineid_trim(const char* bytes, size_t length, size_t* offset) {
+  (void)bytes, (void)length, (void)offset;
+  return 12345;
+}
+const char* machineid_version(void) { return "the host's own"; }
+
+int main(int argc, char** argv) {
+  void* plugin = argc > 1 ? dlopen(argv[1], RTLD_NOW | RTLD_LOCAL) : NULL;
+  if (plugin == NULL) return fprintf(stderr, "dlopen: %s\n", dlerror()), 1;
+  size_t (*trim)(const char*, size_t) = (size_t(*)(const char*, size_t))dlsym(plugin, "plugin_trim");
+  const char* (*version)(void) = (const char* (*)(void))dlsym(plugin, "plugin_version");
+  if (trim == NULL || version == NULL) return fprintf(stderr, "dlsym: %s\n", dlerror()), 1;
+  printf("plugin: %zu %s; host: %zu %s\n", trim(" id ", 4), version(), machineid_trim(" id ", 4, NULL),
+         machineid_version());
+  return 0;
+}
+C
+  if ! "$cc" -shared -fPIC -fvisibility=hidden "${includes[@]}" -o "$work/plugin.so" "$work/plugin.c" "$archive" ||
+    ! "$cc" -rdynamic -o "$work/host" "$work/host.c" -ldl; then
+    wrong "the plugin and its host did not build"
+    return
+  fi
+  exported=$(nm -D --defined-only "$work/plugin.so" | awk '{ print $3 }' | sort | tr '\n' ' ')
+  same "the plugin exports its own two functions and none of the library's" "$exported" "plugin_trim plugin_version "
+  got=$("$work/host" "$work/plugin.so")
+  want="plugin: 2 $(sed -n 's/^#define MACHINEID_VERSION_STRING "\(.*\)"$/\1/p' "${*: -1}/machineid/version.h"); host: 12345 the host's own"
+  same "the plugin's calls reach its own copy of the library, the host's reach the host's" "$got" "$want"
+}
+
+# The binary interface: what the library exports, and nothing of its insides.
+abi_options=(--exported-interfaces-only)
+need_abigail() {
+  command -v abidiff >/dev/null || { skip "needs abidiff and abidw (apt-get install abigail-tools)"; exit 77; }
+}
+
+compare() {  # BASELINE LIBRARY: prints abidiff's report; fails unless the change only adds
+  local report status
+  report=$(abidiff "${abi_options[@]}" "$1" "$2")
+  status=$?
+  echo "$report"
+  # abidiff's status is a set of bits: 1 an error, 2 a usage error, 4 a change, 8 an incompatible one.
+  [ $((status & 11)) = 0 ] || return 1
+  [ $((status & 4)) = 0 ] && return 0
+  # A change: only additions pass, no function or variable removed or changed.
+  grep -qE '^Functions changes summary: 0 Removed, 0 Changed' <<<"$report" &&
+    grep -qE '^Variables changes summary: 0 Removed, 0 Changed' <<<"$report" &&
+    ! grep -qE 'symbols? changes summary: [1-9][0-9]* Removed' <<<"$report"
+}
+
+abi() {
+  local library=$1 baseline
+  shift
+  need_abigail
+  for baseline in "$@"; do
+    if compare "$baseline" "$library" >/dev/null; then
+      ok "the binary interface of $library is that of ${baseline##*/}, or adds to it"
+    else
+      compare "$baseline" "$library"
+      wrong "the binary interface of $library breaks that of ${baseline##*/}"
+    fi
+  done
+}
+
+abi_self_test() {
+  local script=$1 baseline=$2 work last case name define want map got
+  need_abigail
+  work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-abi-XXXXXX")
+  trap 'rm -rf "$work"' EXIT
+  # Stand-ins for the library, built from its public header with one thing changed each.
+  cat >"$work/stand-in.c" <<'C'
+#include <stddef.h>
+struct machineid_lookup {
+  const char* id;
+  size_t length;
+  const char* failure;
+  int error;
+#ifdef GROWN
+  int grown;
+#endif
+};
+int machineid_get(struct machineid_lookup* lookup) { return lookup == NULL; }
+int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) { return !app_id || !lookup; }
+void machineid_release(struct machineid_lookup* lookup) { (void)lookup; }
+int machineid_id128(unsigned char id[16]) { return id == NULL; }
+int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) { return !app_id || !id; }
+char* machineid_format_id128(const unsigned char id[16], char text[33]) { return id ? text : NULL; }
+char* machineid_format_uuid(const unsigned char id[16], char text[37]) { return id ? text : NULL; }
+int machineid_parse_id128(const char* text, unsigned char id[16]) { return !text || !id; }
+#ifndef REMOVED
+size_t machineid_trim(const char* bytes, size_t length, size_t* offset) { (void)bytes, (void)offset; return length; }
+#endif
+#ifdef WIDER
+const char* machineid_version(long which) { return which ? "" : "1.4.0"; }
+#else
+const char* machineid_version(void) { return "1.4.0"; }
+#endif
+#ifdef ADDED
+int machineid_added(void) { return 0; }
+#endif
+C
+  cp "$script" "$work/added.map"
+  last=$(sed -n 's/^\(MACHINEID_[0-9.]*\) {$/\1/p' "$script" | tail -1)
+  printf 'MACHINEID_NEXT {\n  global:\n    machineid_added;\n} %s;\n' "$last" >>"$work/added.map"
+  for case in "unchanged||pass" "a function added|-DADDED|pass" "a function removed|-DREMOVED|fail" \
+    "a field added to the structure|-DGROWN|fail" "a parameter added|-DWIDER|fail"; do
+    IFS='|' read -r name define want <<<"$case"
+    map=$script
+    [ "$define" != -DADDED ] || map=$work/added.map
+    # shellcheck disable=SC2086 # no definition is no word
+    "${CC:-cc}" -g -shared -fPIC $define -Wl,--version-script="$map" -Wl,-soname,libmachineid.so.1 \
+      -o "$work/libmachineid.so" "$work/stand-in.c" || { wrong "could not build the stand-in: $name"; continue; }
+    if compare "$baseline" "$work/libmachineid.so" >"$work/report"; then got=pass; else got=fail; fi
+    same "$name: the check says" "$got" "$want"
+    [ "$got" = "$want" ] || cat "$work/report"
+  done
+}
+
+case $what in
+  symbols) symbols "$@" ;;
+  plugin) plugin "$@" ;;
+  abi) abi "$@" ;;
+  abi-write)
+    need_abigail
+    abidw "${abi_options[@]}" --no-corpus-path --no-comp-dir-path --no-show-locs --drop-undefined-syms \
+      --type-id-style hash "$2" >"$1"
+    ;;
+  abi-self-test) abi_self_test "$@" ;;
+  *) echo "usage: tests/library.sh symbols|plugin|abi|abi-write|abi-self-test ..." >&2; exit 2 ;;
+esac
+exit $failed
