@@ -12,13 +12,16 @@
 #include <string>
 #include <thread>
 
+#include "identifier_cases.h"
 #include "temp_folder.h"
 
 namespace {
 
 namespace detail = machineid::detail;
 using detail::Id128Problem;
-using namespace std::string_literals;
+using testing_cases::Judged;
+using testing_cases::kId;
+using testing_cases::kIdFile;
 
 std::string hex(const detail::Id128& id) {
   const detail::Id128Text text = detail::hex_of(id);
@@ -31,51 +34,28 @@ std::string text_of(const detail::Id128Failure& failure) {
   return std::string(t.view());
 }
 
-constexpr const char* kId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
-
 // What systemd takes for an identifier: 32 hexadecimal digits in either case and at most one line
 // feed, nothing more; "uninitialized" and an empty or all-zero identifier have errors of their own.
 TEST(JudgeMachineId, TakesOnlyThirtyTwoDigitsAndOneLineFeed) {
-  // Each as one literal: g++ 12 for aarch64 takes strings joined here for overlapping copies.
-  const std::string id = kId;
-  const struct {
-    std::string contents;
-    std::optional<std::string> want;  // the identifier, or nullopt for `problem`
-    Id128Problem problem;
-  } cases[] = {
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4\n", id, {}},
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4", id, {}},
-      {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", id, {}},
-      {"00000000000000000000000000000001\n", "00000000000000000000000000000001", {}},
-      {"", std::nullopt, Id128Problem::empty},
-      {"00000000000000000000000000000000\n", std::nullopt, Id128Problem::empty},
-      {"00000000000000000000000000000000", std::nullopt, Id128Problem::empty},
-      {"uninitialized\n", std::nullopt, Id128Problem::uninitialized},
-      {"uninitialized", std::nullopt, Id128Problem::uninitialized},
-      {"\n", std::nullopt, Id128Problem::invalid},
-      {"uninitialized\n\n", std::nullopt, Id128Problem::invalid},
-      {"Uninitialized\n", std::nullopt, Id128Problem::invalid},
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4\n\n", std::nullopt, Id128Problem::invalid},
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4\r\n", std::nullopt, Id128Problem::invalid},
-      {" 3d1219c7c4c5404aaa1f6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4 \n", std::nullopt, Id128Problem::invalid},
-      {"\n3d1219c7c4c5404aaa1f6d2a48adfda4", std::nullopt, Id128Problem::invalid},
-      {"d1219c7c4c5404aaa1f6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},    // 31 digits
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4a\n", std::nullopt, Id128Problem::invalid},  // 33 digits
-      {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", std::nullopt, Id128Problem::invalid},
-      {"gd1219c7c4c5404aaa1f6d2a48adfda4", std::nullopt, Id128Problem::invalid},
-      {"3d1219c7c4c5404a\0a1f6d2a48adfda4\n"s, std::nullopt, Id128Problem::invalid},
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4\0"s, std::nullopt, Id128Problem::invalid},
+  const auto problem_of = [](Judged judged) {
+    switch (judged) {
+      case Judged::empty:
+        return Id128Problem::empty;
+      case Judged::uninitialized:
+        return Id128Problem::uninitialized;
+      default:
+        return Id128Problem::invalid;
+    }
   };
-  for (const auto& c : cases) {
+  for (const auto& c : testing_cases::kMachineIdFiles) {
     SCOPED_TRACE(testing::PrintToString(c.contents));
     const auto judged = detail::judge_machine_id(c.contents);
-    if (c.want) {
+    if (c.judged == Judged::identifier) {
       ASSERT_TRUE(judged.has_value());
-      EXPECT_EQ(hex(*judged), *c.want);
+      EXPECT_EQ(hex(*judged), c.id);
     } else {
       ASSERT_FALSE(judged.has_value());
-      EXPECT_EQ(judged.error(), c.problem);
+      EXPECT_EQ(judged.error(), problem_of(c.judged));
     }
   }
 }
@@ -113,40 +93,15 @@ TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
 // Identifiers as text: 32 digits, or a UUID (which a machine-ID file may not hold), in either case;
 // and back, as 32 lower-case digits and as a UUID.
 TEST(Id128Text, ParsesDigitsOrAUuidInEitherCaseAndFormatsBoth) {
-  const std::string id = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
-  const struct {
-    std::string text;
-    std::optional<std::string> id;          // what it parses to, with dashes or without
-    std::optional<std::string> machine_id;  // as a machine identifier, which takes no dashes
-  } cases[] = {
-      {id, id, id},
-      {"8E5C8F2A7E0D4C42A1C2B3D4E5F60718", id, id},
-      {"8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718", id, std::nullopt},
-      {"8E5C8F2A-7e0d-4C42-a1c2-B3D4E5F60718", id, std::nullopt},
-      {"00000000000000000000000000000000", "00000000000000000000000000000000", "00000000000000000000000000000000"},
-      {"", std::nullopt, std::nullopt},
-      {id.substr(1), std::nullopt, std::nullopt},  // 31 digits
-      {id + "0", std::nullopt, std::nullopt},      // 33 digits
-      {"8e5c8f2a7e0d4c42a1c2b3d4e5f6071g", std::nullopt, std::nullopt},
-      {"8e5c8f2a-7e0d-4c42-a1c2_b3d4e5f60718", std::nullopt, std::nullopt},
-      {"8e5c8f2a7-e0d-4c42-a1c2-b3d4e5f60718", std::nullopt, std::nullopt},  // a dash out of place
-      {"{8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f607}", std::nullopt, std::nullopt},
-      {" 8e5c8f2a7e0d4c42a1c2b3d4e5f6071", std::nullopt, std::nullopt},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.text);
+  for (const auto& c : testing_cases::kIdentifierTexts) {
+    SCOPED_TRACE(testing::PrintToString(c.text));
     const auto parsed = detail::parse_id128(c.text);
-    EXPECT_EQ(parsed ? std::optional(hex(*parsed)) : std::nullopt, c.id);
+    EXPECT_EQ(parsed ? hex(*parsed) : "", c.id);
     const auto digits = detail::parse_hex_id128(c.text);
-    EXPECT_EQ(digits ? std::optional(hex(*digits)) : std::nullopt, c.machine_id);
+    EXPECT_EQ(digits ? hex(*digits) : "", c.digits_alone ? c.id : "");
     if (parsed) {
       const detail::UuidText uuid = detail::uuid_of(*parsed);
-      std::string want;
-      for (size_t i = 0; i < c.id->size(); ++i) {
-        if (i == 8 || i == 12 || i == 16 || i == 20) want += '-';
-        want += (*c.id)[i];
-      }
-      EXPECT_EQ(std::string(uuid.data(), uuid.size()), want);
+      EXPECT_EQ(std::string(uuid.data(), uuid.size()), testing_cases::uuid_of(c.id));
     }
   }
 }
@@ -165,7 +120,7 @@ TEST_F(CheckedIdTest, ReadsTheSecondFileOnlyWhereTheFirstDoesNotExist) {
     std::optional<std::string> want;
     std::string failure;
   } cases[] = {
-      {"both valid: the first", std::string(kId) + "\n", other + "\n", kId, ""},
+      {"both valid: the first", std::string(kIdFile), other + "\n", std::string(kId), ""},
       {"first absent: the second", std::nullopt, other + "\n", other, ""},
       {"first uninitialized: its own failure", "uninitialized\n", other, std::nullopt,
        "machineid: FIRST: uninitialized"},
@@ -208,7 +163,7 @@ TEST_F(CheckedIdTest, ReadsNoMoreThanItNeeds) {
     const auto id = detail::read_id128(file.c_str());
     return id ? std::string("an identifier") : text_of(id.error());
   };
-  EXPECT_EQ(judged(write("large", std::string(kId) + "\n" + std::string(1 << 20, 'x'))),
+  EXPECT_EQ(judged(write("large", std::string(kIdFile).append(1 << 20, 'x'))),
             "machineid: " + path("large") + ": not a machine identifier");
   EXPECT_EQ(judged("/dev/zero"), "machineid: /dev/zero: not a machine identifier");
   EXPECT_EQ(judged("/dev/null"), "machineid: /dev/null: no machine identifier (empty or all zeros)");
@@ -220,7 +175,7 @@ TEST_F(CheckedIdTest, ReadsNoMoreThanItNeeds) {
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
     std::ofstream out(fifo, std::ios::binary);
-    for (const char c : std::string(kId) + "\n") out.put(c).flush();
+    for (const char c : kIdFile) out.put(c).flush();
   });
   EXPECT_EQ(judged(fifo), "an identifier");
   writer.join();

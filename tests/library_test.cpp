@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "identifier_cases.h"
 #include "sandbox.h"
 
 namespace {
@@ -230,36 +231,21 @@ TEST(CInterface, RefusesNoStructure) {
 // Identifiers as text through both interfaces: parsed from 32 digits or a UUID, in either case,
 // and formatted as both, in lower case; anything else is EINVAL, with zeros.
 TEST(BothInterfaces, ParseAndFormatIdentifiers) {
-  const std::string digits = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
-  const std::string uuid = "8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718";
-  const struct {
-    std::string text;
-    bool parses;
-  } cases[] = {
-      {digits, true},
-      {"8E5C8F2A7E0D4C42A1C2B3D4E5F60718", true},
-      {uuid, true},
-      {"8E5C8F2A-7E0D-4C42-A1C2-b3d4e5f60718", true},
-      {"", false},
-      {digits + "\n", false},
-      {digits.substr(1), false},
-      {"{" + uuid + "}", false},
-      {digits.substr(0, 8) + std::string(1, '\0') + digits.substr(9), false},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing_cases::kIdentifierTexts) {
     SCOPED_TRACE(testing::PrintToString(c.text));
+    const std::string text_of_c(c.text);  // the C function reads up to a NUL byte
     unsigned char bytes[16];
-    const int error = machineid_parse_id128(c.text.c_str(), bytes);
+    const int error = machineid_parse_id128(text_of_c.c_str(), bytes);
     const machineid::Id128 parsed = machineid::parse(c.text);
     char text[MACHINEID_UUID_TEXT_SIZE];
-    if (c.parses) {
+    if (!c.id.empty()) {
       EXPECT_EQ(error, 0);
       EXPECT_FALSE(parsed.error);
       EXPECT_EQ(std::to_array(bytes), parsed.bytes);
-      EXPECT_EQ(std::string(machineid_format_id128(bytes, text)), digits);
-      EXPECT_EQ(std::string(machineid_format_uuid(bytes, text)), uuid);
-      EXPECT_EQ(parsed.hex(), digits);
-      EXPECT_EQ(parsed.uuid(), uuid);
+      EXPECT_EQ(machineid_format_id128(bytes, text), c.id);
+      EXPECT_EQ(machineid_format_uuid(bytes, text), testing_cases::uuid_of(c.id));
+      EXPECT_EQ(parsed.hex(), c.id);
+      EXPECT_EQ(parsed.uuid(), testing_cases::uuid_of(c.id));
     } else {
       EXPECT_EQ(error, EINVAL);
       EXPECT_EQ(std::to_array(bytes), (std::array<unsigned char, 16>{}));
@@ -270,7 +256,8 @@ TEST(BothInterfaces, ParseAndFormatIdentifiers) {
   }
 }
 
-constexpr const char* kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
+// (A literal's characters, which a NUL byte follows.)
+constexpr const char* kAppId = testing_cases::kAppId.data();
 constexpr std::array<std::uint8_t, 16> kAppIdBytes = {0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42,
                                                       0xa1, 0xc2, 0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18};
 
@@ -279,15 +266,89 @@ std::string checked_id_or_error(const machineid::Id128& id) {
   return id.error ? "error " + std::to_string(id.error.value()) : id.hex();
 }
 
+// What each interface and form gives for the checked identifier and the app-specific one: each call
+// in C and in C++, with the app ID as bytes and as text (and in C as no text at all).
+std::vector<std::string> checked_and_app_specific(const char* app_id) {
+  unsigned char bytes[16];
+  const int returned = machineid_id128(bytes);
+  const machineid::Id128 checked = machineid::id128();
+  std::vector<std::string> texts = {
+      std::to_string(returned),
+      returned == 0 ? machineid::Id128{std::to_array(bytes), {}}.hex() : "",
+      std::to_string(checked.error.value()),
+      checked.hex(),
+  };
+  // The 16-byte form, from the app ID's 16 bytes.
+  unsigned char app_bytes[16];
+  const int app_bytes_returned = machineid_app_specific_id128(kAppIdBytes.data(), app_bytes);
+  const machineid::Id128 app = machineid::app_specific(kAppIdBytes);
+  texts.insert(texts.end(), {std::to_string(app_bytes_returned),
+                             app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
+                             checked_id_or_error(app)});
+  if (app_id != nullptr) {
+    const machineid::Lookup lookup = machineid::app_specific(app_id);
+    texts.insert(texts.end(), {lookup.id, lookup.failure, std::to_string(lookup.error.value())});
+  }
+  machineid_lookup c_lookup{};
+  const int app_returned = machineid_app_specific(app_id, &c_lookup);
+  texts.insert(texts.end(), {std::to_string(app_returned), c_lookup.id == nullptr ? "(null)" : c_lookup.id,
+                             c_lookup.failure == nullptr ? "(null)" : c_lookup.failure});
+  machineid_release(&c_lookup);
+  return texts;
+}
+
+// What checked_and_app_specific() gives when the checked identifier is `id` (or none, with the
+// error `id_error`), and the app-specific one `app` (or none, with `failure` and `error`).
+std::vector<std::string> want_checked_and_app_specific(bool text_app_id, const std::string& id, int id_error,
+                                                       const std::string& app_of_bytes, const std::string& app,
+                                                       const std::string& failure, int error) {
+  std::vector<std::string> want = {std::to_string(id_error), id, std::to_string(id_error), id};
+  want.insert(want.end(), {std::to_string(id_error), app_of_bytes,
+                           id_error == 0 ? app_of_bytes : "error " + std::to_string(id_error)});
+  if (text_app_id) want.insert(want.end(), {app, failure, std::to_string(error)});
+  want.insert(want.end(), {std::to_string(error), app.empty() ? "(null)" : app, failure.empty() ? "(null)" : failure});
+  return want;
+}
+
+// Every content of /etc/machine-id of the table, through both interfaces and in every form: the
+// identifier and the app-specific one where the contents are one, systemd's error otherwise.
+TEST_F(LibraryTest, BothInterfacesJudgeEachContentOfTheFileAsSystemdDoes) {
+  using testing_cases::Judged;
+  for (const auto& c : testing_cases::kMachineIdFiles) {
+    SCOPED_TRACE(testing::PrintToString(c.contents));
+    put("etc/machine-id", std::string(c.contents));
+    const auto got = in_tree([] { return checked_and_app_specific(kAppId); });
+    std::string failure = "machineid: /etc/machine-id: ";
+    int error = 0;
+    switch (c.judged) {
+      case Judged::identifier:
+        failure.clear();
+        break;
+      case Judged::empty:
+        failure += "no machine identifier (empty or all zeros)";
+        error = ENOMEDIUM;
+        break;
+      case Judged::uninitialized:
+        failure += "uninitialized";
+        error = ENOPKG;
+        break;
+      case Judged::invalid:
+        failure += "not a machine identifier";
+        error = EUCLEAN;
+        break;
+    }
+    EXPECT_EQ(got, want_checked_and_app_specific(true, std::string(c.id), error, std::string(c.app), std::string(c.app),
+                                                 failure, error));
+  }
+}
+
 // The checked identifier and the app-specific one, through both interfaces and in both forms: from
-// /etc/machine-id, judged as systemd judges it, or from the D-Bus copy where there is no
-// /etc/machine-id.
+// /etc/machine-id, or from the D-Bus copy where there is no /etc/machine-id; for an app ID in each
+// spelling, or none.
 TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
-  const std::string machine_id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
-  const std::string derived = "ee17e95a45e449289743327de8506eb9";
-  const std::string not_id = "machineid: /etc/machine-id: not a machine identifier";
+  const std::string machine_id(testing_cases::kId);
+  const std::string derived(testing_cases::kAppOfId);
   const std::string zeros = "00000000000000000000000000000000";
-  const std::string no_id = "machineid: /etc/machine-id: no machine identifier (empty or all zeros)";
   const std::string absent = "machineid: open /etc/machine-id: no such file or directory";
   const std::string bad_app = "machineid: the app ID is neither 32 hexadecimal digits nor a UUID";
   const struct {
@@ -302,8 +363,6 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
     int error;
   } cases[] = {
       {"an identifier", machine_id + "\n", std::nullopt, kAppId, machine_id, 0, derived, "", 0},
-      {"in capitals, without a line feed", "3D1219C7C4C5404AAA1F6D2A48ADFDA4", std::nullopt, kAppId, machine_id, 0,
-       derived, "", 0},
       {"the app ID as a UUID", machine_id, std::nullopt, "8E5C8F2A-7e0d-4c42-A1C2-b3d4e5f60718", machine_id, 0, derived,
        "", 0},
       {"/etc's, not the D-Bus copy", machine_id, zeros.substr(1) + "1", kAppId, machine_id, 0, derived, "", 0},
@@ -311,15 +370,9 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
        derived, "", 0},
       {"/etc's failure, not masked by the D-Bus copy", "uninitialized\n", machine_id + "\n", kAppId, "", ENOPKG, "",
        "machineid: /etc/machine-id: uninitialized", ENOPKG},
-      {"white space is not trimmed", " " + machine_id + "\r\n", std::nullopt, kAppId, "", EUCLEAN, "", not_id, EUCLEAN},
       {"neither file", std::nullopt, std::nullopt, kAppId, "", ENOENT, "", absent, ENOENT},
       {"no /etc/machine-id, and the D-Bus copy none either", std::nullopt, "uninitialized\n", kAppId, "", ENOENT, "",
        absent, ENOENT},
-      {"uninitialized", "uninitialized\n", std::nullopt, kAppId, "", ENOPKG, "",
-       "machineid: /etc/machine-id: uninitialized", ENOPKG},
-      {"empty", "", std::nullopt, kAppId, "", ENOMEDIUM, "", no_id, ENOMEDIUM},
-      {"all zeros, which systemd refuses", zeros + "\n", std::nullopt, kAppId, "", ENOMEDIUM, "", no_id, ENOMEDIUM},
-      {"a digit short", machine_id.substr(1), std::nullopt, kAppId, "", EUCLEAN, "", not_id, EUCLEAN},
       {"an app ID that is not one", machine_id, std::nullopt, "8e5c8f2a7e0d4c42", machine_id, 0, "", bad_app, EINVAL},
       {"an app ID checked before the files are read", std::nullopt, std::nullopt, "", "", ENOENT, "", bad_app, EINVAL},
       {"no app ID at all", machine_id, std::nullopt, nullptr, machine_id, 0, "", bad_app, EINVAL},
@@ -331,42 +384,9 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
     if (c.etc) put("etc/machine-id", *c.etc);
     if (c.dbus) put("var/lib/dbus/machine-id", *c.dbus);
     const char* app_id = c.app_id;
-    const auto got = in_tree([app_id] {
-      unsigned char bytes[16];
-      const int returned = machineid_id128(bytes);
-      const machineid::Id128 checked = machineid::id128();
-      std::vector<std::string> texts = {
-          std::to_string(returned),
-          returned == 0 ? machineid::Id128{std::to_array(bytes), {}}.hex() : "",
-          std::to_string(checked.error.value()),
-          checked.hex(),
-      };
-      // The 16-byte form, from the app ID's 16 bytes.
-      unsigned char app_bytes[16];
-      const int app_bytes_returned = machineid_app_specific_id128(kAppIdBytes.data(), app_bytes);
-      const machineid::Id128 app = machineid::app_specific(kAppIdBytes);
-      texts.insert(texts.end(), {std::to_string(app_bytes_returned),
-                                 app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
-                                 checked_id_or_error(app)});
-      if (app_id != nullptr) {
-        const machineid::Lookup lookup = machineid::app_specific(app_id);
-        texts.insert(texts.end(), {lookup.id, lookup.failure, std::to_string(lookup.error.value())});
-      }
-      machineid_lookup c_lookup{};
-      const int app_returned = machineid_app_specific(app_id, &c_lookup);
-      texts.insert(texts.end(), {std::to_string(app_returned), c_lookup.id == nullptr ? "(null)" : c_lookup.id,
-                                 c_lookup.failure == nullptr ? "(null)" : c_lookup.failure});
-      machineid_release(&c_lookup);
-      return texts;
-    });
-    std::vector<std::string> want = {std::to_string(c.id_error), c.id, std::to_string(c.id_error), c.id};
-    const std::string app_of_kAppId = c.id.empty() ? "" : derived;
-    want.insert(want.end(), {std::to_string(c.id_error), app_of_kAppId,
-                             c.id_error == 0 ? derived : "error " + std::to_string(c.id_error)});
-    if (c.app_id != nullptr) want.insert(want.end(), {c.app, c.failure, std::to_string(c.error)});
-    want.insert(want.end(),
-                {std::to_string(c.error), c.app.empty() ? "(null)" : c.app, c.failure.empty() ? "(null)" : c.failure});
-    EXPECT_EQ(got, want);
+    const auto got = in_tree([app_id] { return checked_and_app_specific(app_id); });
+    EXPECT_EQ(got, want_checked_and_app_specific(c.app_id != nullptr, c.id, c.id_error, c.id.empty() ? "" : derived,
+                                                 c.app, c.failure, c.error));
   }
 }
 
@@ -559,34 +579,20 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
   if (kSystemdProbe[0] == '\0') GTEST_SKIP() << kNoSystemdProbe;
   fs::copy_file(kSystemdProbe, root_ / "probe");
   const bool with_cli = fs::exists("/usr/bin/systemd-id128");
-  const std::string id = "5e3f1c9a2b7d4e8f9a0b1c2d3e4f5a6b";
-  // What a machine-ID path holds: text, or nothing, or a file of another kind.
+  // What a machine-ID path holds: text (every content of the table), or nothing, or a file of
+  // another kind.
   struct Content {
     enum Kind { text, absent, socket, directory, unreadable } kind;
     std::string bytes;
   };
-  const std::vector<Content> contents = {
+  std::vector<Content> contents = {
       {Content::absent, ""},
-      {Content::text, id + "\n"},
-      {Content::text, id},
-      {Content::text, "5E3F1C9A2B7D4E8F9A0B1C2D3E4F5A6B\n"},
-      {Content::text, "  " + id + "\n"},
-      {Content::text, id + "\r\n"},
-      {Content::text, id + "\n\n"},
-      {Content::text, ""},
-      {Content::text, "\n"},
-      {Content::text, "uninitialized\n"},
-      {Content::text, "uninitialized"},
-      {Content::text, "00000000000000000000000000000000\n"},
-      {Content::text, id.substr(1) + "\n"},
-      {Content::text, id + "a\n"},
-      {Content::text, "5e3f1c9a-2b7d-4e8f-9a0b-1c2d3e4f5a6b\n"},
-      {Content::text, "not an identifier\n"},
-      {Content::text, id.substr(0, 8) + std::string(1, '\0') + id.substr(9) + "\n"},
       {Content::socket, ""},
       {Content::directory, ""},
-      {Content::unreadable, id + "\n"},
+      {Content::unreadable, std::string(testing_cases::kId) + "\n"},
   };
+  for (const auto& file : testing_cases::kMachineIdFiles)
+    contents.push_back({Content::text, std::string(file.contents)});
   const auto describe = [](const Content& c) {
     switch (c.kind) {
       case Content::absent:

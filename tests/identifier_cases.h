@@ -1,0 +1,97 @@
+// SPDX-License-Identifier: MIT
+// The identifiers the tests try, each with what it is: the contents of a machine-ID file and what
+// systemd makes of them, and identifiers written as text and what they parse to. The unit tests, the
+// library's tests and the comparison with libsystemd all read these two tables.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace testing_cases {
+
+using namespace std::string_view_literals;
+
+// What systemd makes of the contents of a machine-ID file.
+enum class Judged {
+  identifier,     // 32 hexadecimal digits in either case, then one line feed or nothing; not all zeros
+  empty,          // nothing, or an identifier of zeros: ENOMEDIUM
+  uninitialized,  // "uninitialized", which a system writes before it has an identifier: ENOPKG
+  invalid,        // anything else: EUCLEAN
+};
+
+struct MachineIdFile {
+  std::string_view contents;
+  Judged judged;
+  std::string_view id;   // the identifier, in lower case, when the contents are one
+  std::string_view app;  // and its identifier for the application kAppId, as systemd-id128 gives it
+};
+
+// The application whose identifiers the tests ask for; a machine identifier, and its identifier for
+// that application.
+inline constexpr std::string_view kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
+inline constexpr std::string_view kId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+inline constexpr std::string_view kIdFile = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";  // as a machine-ID file holds it
+inline constexpr std::string_view kAppOfId = "ee17e95a45e449289743327de8506eb9";
+
+inline constexpr MachineIdFile kMachineIdFiles[] = {
+    {kIdFile, Judged::identifier, kId, kAppOfId},
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4", Judged::identifier, kId, kAppOfId},
+    {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", Judged::identifier, kId, kAppOfId},
+    {"00000000000000000000000000000001\n", Judged::identifier, "00000000000000000000000000000001",
+     "2198aa5d0b114b7887fd4d541cca20b4"},
+    {"", Judged::empty},
+    {"00000000000000000000000000000000\n", Judged::empty},
+    {"00000000000000000000000000000000", Judged::empty},
+    {"uninitialized\n", Judged::uninitialized},
+    {"uninitialized", Judged::uninitialized},
+    {"\n", Judged::invalid},
+    {"uninitialized\n\n", Judged::invalid},
+    {"Uninitialized\n", Judged::invalid},
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4\n\n", Judged::invalid},
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4\r\n", Judged::invalid},
+    {"  3d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4 \n", Judged::invalid},
+    {"\n3d1219c7c4c5404aaa1f6d2a48adfda4", Judged::invalid},
+    {"d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},    // 31 digits
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4a\n", Judged::invalid},  // 33 digits
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", Judged::invalid},
+    {"gd1219c7c4c5404aaa1f6d2a48adfda4", Judged::invalid},
+    {"not an identifier\n", Judged::invalid},
+    {"3d1219c7c4c5404a\0a1f6d2a48adfda4\n"sv, Judged::invalid},
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4\0"sv, Judged::invalid},
+};
+
+// An identifier written as text.
+struct IdentifierText {
+  std::string_view text;
+  std::string_view id;  // the identifier it is, as 32 lower-case digits, or "" when it is none
+  bool digits_alone;    // 32 digits without dashes, as a machine-ID file holds them
+};
+
+inline constexpr IdentifierText kIdentifierTexts[] = {
+    {"8e5c8f2a7e0d4c42a1c2b3d4e5f60718", kAppId, true},
+    {"8E5C8F2A7E0D4C42A1C2B3D4E5F60718", kAppId, true},
+    {"8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718", kAppId, false},
+    {"8E5C8F2A-7e0d-4C42-a1c2-B3D4E5F60718", kAppId, false},
+    {"00000000000000000000000000000000", "00000000000000000000000000000000", true},
+    {"", "", false},
+    {"8e5c8f2a7e0d4c42a1c2b3d4e5f60718\n", "", false},
+    {"e5c8f2a7e0d4c42a1c2b3d4e5f60718", "", false},    // 31 digits
+    {"8e5c8f2a7e0d4c42a1c2b3d4e5f607180", "", false},  // 33 digits
+    {"8e5c8f2a7e0d4c42a1c2b3d4e5f6071g", "", false},
+    {"8e5c8f2a-7e0d-4c42-a1c2_b3d4e5f60718", "", false},
+    {"8e5c8f2a7-e0d-4c42-a1c2-b3d4e5f60718", "", false},  // a dash out of place
+    {"{8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f607}", "", false},
+    {"{8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718}", "", false},
+    {" 8e5c8f2a7e0d4c42a1c2b3d4e5f6071", "", false},
+    {"8e5c8f2a\0e0d4c42a1c2b3d4e5f60718"sv, "", false},
+};
+
+// The identifier `id`, 32 digits, as a UUID: 8-4-4-4-12 digits with dashes between.
+inline std::string uuid_of(std::string_view id) {
+  std::string uuid(id);
+  for (const size_t dash : {20, 16, 12, 8}) uuid.insert(dash, 1, '-');
+  return uuid;
+}
+
+}  // namespace testing_cases
