@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iostream>
 #include <optional>
 #include <sstream>
@@ -79,17 +80,18 @@ struct RunOptions {
   std::vector<std::string> strace_options;  // run it under strace with these
   bool emulator_trace = false;              // have the emulator log the command's system calls
   std::optional<rlim_t> stack;              // the limit on its stack, in bytes
-  std::vector<long> refused_calls;          // system calls that a filter refuses (EPERM)
-  std::string memory_cgroup;                // a memory cgroup's folder to run it in
+  std::vector<long> refused_calls;          // system calls that a filter refuses, with refused_with
+  int refused_with = EPERM;
+  std::string memory_cgroup;  // a memory cgroup's folder to run it in
 };
 
-// Refuses the system calls `numbers` with EPERM from here on, in this process and what it
-// executes, as a container's filter may; false when the kernel refuses the filter.
-bool refuse_calls(const std::vector<long>& numbers) {
+// Refuses the system calls `numbers` with the error `error` from here on, in this process and what
+// it executes, as a container's filter may; false when the kernel refuses the filter.
+bool refuse_calls(const std::vector<long>& numbers, int error) {
   std::vector<sock_filter> program = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
   for (const long number : numbers) {
     program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)));
   }
   program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
@@ -234,6 +236,13 @@ class EndToEnd : public testing::Test {
     fs::create_symlink(target, root_ / where);
   }
 
+  // Runs `body` in a child whose "/" is the tree, and returns the texts it gave.
+  std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body) const {
+    const auto texts = sandbox::Entry(root_.string(), binds_, std::nullopt).run(body);
+    EXPECT_TRUE(texts) << "the child could not enter its tree or report";
+    return texts.value_or(std::vector<std::string>{});
+  }
+
   Outcome run(const RunOptions& options = {}) {
     int out[2];
     int err[2];
@@ -314,7 +323,7 @@ class EndToEnd : public testing::Test {
         const rlimit limit{*options.stack, *options.stack};
         if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
       }
-      if (!options.refused_calls.empty() && !refuse_calls(options.refused_calls)) ::_exit(124);
+      if (!options.refused_calls.empty() && !refuse_calls(options.refused_calls, options.refused_with)) ::_exit(124);
       ::execve(argv[0], argv.data(), envp);
       ::_exit(127);
     }
@@ -728,6 +737,17 @@ TEST_F(EndToEnd, InAMemoryCgroupAnEndlessSourceEndsTheRunOrFallsBack) {
                        : "an allocation failed first, and the command fell back to the second file\n");
 }
 
+// strace options for `injections` that touch only the calls on the two machine-ID files: only those
+// count towards `when=`, and a sanitizer's own file reads are left alone.
+std::vector<std::string> on_the_files(const std::vector<std::string>& injections) {
+  std::vector<std::string> options = {"-P", "/var/lib/dbus/machine-id", "-P", "/etc/machine-id"};
+  for (const std::string& i : injections) {
+    options.emplace_back("-e");
+    options.push_back("inject=" + i);
+  }
+  return options;
+}
+
 // The command under strace, which shows the calls it makes and makes chosen ones fail as the
 // kernel could.
 class Traced : public EndToEnd {
@@ -740,18 +760,84 @@ class Traced : public EndToEnd {
     put(kPrimary, "first-id\n");
     put(kFallback, "second-id\n");
   }
-
-  // strace options for `injections` that touch only the calls on the two machine-ID files: only
-  // those count towards `when=`, and a sanitizer's own file reads are left alone.
-  static std::vector<std::string> on_the_files(const std::vector<std::string>& injections) {
-    std::vector<std::string> options = {"-P", "/var/lib/dbus/machine-id", "-P", "/etc/machine-id"};
-    for (const std::string& i : injections) {
-      options.emplace_back("-e");
-      options.push_back("inject=" + i);
-    }
-    return options;
-  }
 };
+
+// Runs /telemetry with no argument and no environment, every open refused with the error `error`;
+// returns what it wrote, to standard output and to standard error, and its wait status. Only system
+// calls, as it runs in a tree that a fork entered.
+Outcome refusing_every_open(int error) {
+  Outcome o;
+  int out[2];
+  int err[2];
+  if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0) return o;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    char program[] = "/telemetry";
+    char* argv[] = {program, nullptr};
+    char* envp[] = {nullptr};
+    if (refuse_calls({SYS_openat}, error)) ::execve(argv[0], argv, envp);
+    ::_exit(124);
+  }
+  ::close(out[1]);
+  ::close(err[1]);
+  // The command writes less than a pipe holds, so that it can end before either is read.
+  ::waitpid(pid, &o.status, 0);
+  drain(out[0], o.out);
+  while (drain(err[0], o.err)) {
+  }
+  ::close(out[0]);
+  ::close(err[0]);
+  return o;
+}
+
+// Every error number an open can be failed with, on both files, comes out as its fixed text. An
+// interruption (4) is repeated instead, so it has no text to show. A filter of system calls fails
+// the opens of a static program, which opens nothing else, all from one child in the tree; strace
+// those of a program that loads shared libraries (the sanitizers'), only on the two files.
+TEST_F(EndToEnd, DescribesEveryErrorNumberOfTheSecondOpen) {
+  if (!emulator().empty()) GTEST_SKIP() << "the filter or strace would fail the emulator's own opens too";
+  const bool dynamic = sanitized(root_ / "telemetry");
+  if (dynamic && !fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to fail the opens of a sanitized build";
+  put(kPrimary, "first-id\n");
+  put(kFallback, "second-id\n");
+  constexpr int kLast = 4095;
+  const auto wrong_for = [](int n, const Outcome& o) -> std::optional<std::string> {
+    const std::string want =
+        "panic: machineid: open /etc/machine-id: " + testing_support::expected_description(n) + "\n\n";
+    if (o.err.substr(0, want.size()) == want && o.status == kExited2 && o.out.empty()) return std::nullopt;
+    return std::to_string(n) + ": " + o.err.substr(0, o.err.find('\n')) + " (status " + std::to_string(o.status) + ")";
+  };
+  std::vector<std::string> wrong;
+  if (dynamic) {
+    constexpr int kWorkers = 8;
+    std::vector<std::string> found[kWorkers];
+    std::vector<std::thread> workers;
+    for (int w = 0; w < kWorkers; ++w) {
+      workers.emplace_back([&, w] {
+        for (int n = 1 + w; n <= kLast; n += kWorkers) {
+          if (n == 4) continue;
+          const auto problem =
+              wrong_for(n, run({.strace_options = on_the_files({"openat:error=" + std::to_string(n)})}));
+          if (problem) found[w].push_back(*problem);
+        }
+      });
+    }
+    for (auto& t : workers) t.join();
+    for (const auto& list : found) wrong.insert(wrong.end(), list.begin(), list.end());
+  } else {
+    wrong = in_tree([&] {
+      std::vector<std::string> found;
+      for (int n = 1; n <= kLast; ++n) {
+        if (n == 4) continue;
+        if (const auto problem = wrong_for(n, refusing_every_open(n))) found.push_back(*problem);
+      }
+      return found;
+    });
+  }
+  for (const std::string& line : wrong) ADD_FAILURE() << line;
+}
 
 // Without the C library, a run makes the calls its work needs and no other: it reads the file to
 // its end and closes it, and asks for no size that the file's first read made needless.
@@ -864,32 +950,6 @@ TEST_F(Traced, ReportsAnOutOfMemoryReadOfTheSecondFile) {
   EXPECT_EQ(o.out, "");
   EXPECT_EQ(o.err.substr(0, o.err.find('\n')), "panic: machineid: read /etc/machine-id: cannot allocate memory");
   EXPECT_EQ(o.status, kExited2);
-}
-
-// Every error number an open can be failed with, on both files, comes out as its fixed text. An
-// interruption (4) is repeated instead, so it has no text to show.
-TEST_F(Traced, DescribesEveryErrorNumberOfTheSecondOpen) {
-  constexpr int kLast = 4095;
-  constexpr int kWorkers = 8;
-  std::vector<std::string> wrong[kWorkers];
-  std::vector<std::thread> workers;
-  for (int w = 0; w < kWorkers; ++w) {
-    workers.emplace_back([&, w] {
-      for (int n = 1 + w; n <= kLast; n += kWorkers) {
-        if (n == 4) continue;
-        const Outcome o = run({.strace_options = on_the_files({"openat:error=" + std::to_string(n)})});
-        const std::string want =
-            "panic: machineid: open /etc/machine-id: " + testing_support::expected_description(n) + "\n\n";
-        if (o.err.substr(0, want.size()) != want || o.status != kExited2 || !o.out.empty()) {
-          wrong[w].push_back(std::to_string(n) + ": " + o.err.substr(0, o.err.find('\n')));
-        }
-      }
-    });
-  }
-  for (auto& t : workers) t.join();
-  for (const auto& list : wrong) {
-    for (const std::string& line : list) ADD_FAILURE() << line;
-  }
 }
 
 // A write that is interrupted, would block, or takes only part of the line: the rest follows once,

@@ -113,35 +113,9 @@ class LibraryTest : public testing::Test {
   // starts with nothing kept.
   std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body,
                                    std::optional<uid_t> user = std::nullopt) const {
-    int ends[2];
-    EXPECT_EQ(::pipe(ends), 0);
-    const sandbox::Entry entry(root_.string(), binds_, user);
-    const pid_t pid = ::fork();
-    if (pid == 0) {
-      ::close(ends[0]);
-      if (!entry.enter()) ::_exit(125);
-      // Each text as its length, a colon and its bytes.
-      std::string report;
-      for (const std::string& text : body()) report += std::to_string(text.size()) + ":" + text;
-      const bool sent = ::write(ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
-      ::_exit(sent ? 0 : 1);
-    }
-    ::close(ends[1]);
-    std::string report;
-    char chunk[4096];
-    for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(n));
-    ::close(ends[0]);
-    int status = 0;
-    ::waitpid(pid, &status, 0);
-    EXPECT_EQ(status, 0) << "the child could not enter its tree or report";
-    std::vector<std::string> texts;
-    for (size_t at = 0; at < report.size();) {
-      const size_t colon = report.find(':', at);
-      const size_t size = std::stoul(report.substr(at, colon - at));
-      texts.push_back(report.substr(colon + 1, size));
-      at = colon + 1 + size;
-    }
-    return texts;
+    const auto texts = sandbox::Entry(root_.string(), binds_, user).run(body);
+    EXPECT_TRUE(texts) << "the child could not enter its tree or report";
+    return texts.value_or(std::vector<std::string>{});
   }
 
   fs::path root_;

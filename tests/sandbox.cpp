@@ -205,4 +205,34 @@ bool Entry::enter() const {
   return true;
 }
 
+std::optional<std::vector<std::string>> Entry::run(const std::function<std::vector<std::string>()>& body) const {
+  int ends[2];
+  if (::pipe2(ends, O_CLOEXEC) != 0) return std::nullopt;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::close(ends[0]);
+    if (!enter()) ::_exit(125);
+    // Each text as its length, a colon and its bytes.
+    std::string report;
+    for (const std::string& text : body()) report += std::to_string(text.size()) + ":" + text;
+    const bool sent = ::write(ends[1], report.data(), report.size()) == static_cast<ssize_t>(report.size());
+    ::_exit(sent ? 0 : 1);
+  }
+  ::close(ends[1]);
+  std::string report;
+  char chunk[4096];
+  for (ssize_t n; (n = ::read(ends[0], chunk, sizeof chunk)) > 0;) report.append(chunk, static_cast<size_t>(n));
+  ::close(ends[0]);
+  int status = -1;
+  if (pid < 0 || ::waitpid(pid, &status, 0) != pid || status != 0) return std::nullopt;
+  std::vector<std::string> texts;
+  for (size_t at = 0; at < report.size();) {
+    const size_t colon = report.find(':', at);
+    const size_t size = std::stoul(report.substr(at, colon - at));
+    texts.push_back(report.substr(colon + 1, size));
+    at = colon + 1 + size;
+  }
+  return texts;
+}
+
 }  // namespace sandbox

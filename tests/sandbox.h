@@ -5,6 +5,7 @@
 
 #include <sys/types.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,11 @@ class Entry {
   // itself and what such a program does are done with the same rights. Returns false when a step
   // failed; the system's own mount table is never touched.
   [[nodiscard]] bool enter() const;
+
+  // Runs `body` in a forked child that has entered the tree, and returns the texts it gave; nothing
+  // when the child could not enter the tree or hand them over.
+  [[nodiscard]] std::optional<std::vector<std::string>> run(
+      const std::function<std::vector<std::string>()>& body) const;
 
  private:
   Way way_;
