@@ -174,29 +174,29 @@ strip_archive() {
 }
 
 subproject() {
-  local source_dir tests status
+  local source_dir tests status file missing=""
   source_dir=$(cd "$1" && pwd)
-  cmake -S "$source_dir/tests/subproject" -B "$work/plain" -DMACHINEID_SOURCE_DIR="$source_dir" >"$work/configure.log" 2>&1 ||
+  cmake -S "$source_dir/tests/subproject" -B "$work/parent" -DMACHINEID_SOURCE_DIR="$source_dir" >"$work/configure.log" 2>&1 ||
     { cat "$work/configure.log"; wrong "the parent did not configure"; return; }
   ok "configured, and the parent's settings are its own"
-  cmake --build "$work/plain" -j "$(nproc)" >"$work/build.log" 2>&1 || { cat "$work/build.log"; wrong "the parent did not build"; return; }
+  cmake --build "$work/parent" -j "$(nproc)" >"$work/build.log" 2>&1 || { cat "$work/build.log"; wrong "the parent did not build"; return; }
   ok "the parent's program links machineid::machineid"
-  tests=$(ctest --test-dir "$work/plain" -N | sed -n 's/^Total Tests: //p')
+  tests=$(ctest --test-dir "$work/parent" -N | sed -n 's/^Total Tests: //p')
   same "the parent's one test is all it has" "$tests" 1
-  "$work/plain/app" >/dev/null 2>&1
+  "$work/parent/app" >/dev/null 2>&1
   status=$?
   same "the parent's program ran" "$status" 0
   same "without MACHINEID_INSTALL, the parent installs nothing of machineid's" \
-    "$(cmake --install "$work/plain" --prefix "$work/plain-prefix" 2>&1 | grep -ci machineid)" 0
+    "$(cmake --install "$work/parent" --prefix "$work/plain-prefix" 2>&1 | grep -ci machineid)" 0
 
-  if ! cmake -S "$source_dir/tests/subproject" -B "$work/exports" -DMACHINEID_SOURCE_DIR="$source_dir" -DPARENT_EXPORTS=ON \
-    >"$work/configure.log" 2>&1 || ! cmake --build "$work/exports" -j "$(nproc)" >"$work/build.log" 2>&1 ||
-    ! cmake --install "$work/exports" --prefix "$work/prefix" >/dev/null; then
+  # The same folder configured again, to export a library of the parent's: the library is built once.
+  if ! cmake -S "$source_dir/tests/subproject" -B "$work/parent" -DPARENT_EXPORTS=ON >"$work/configure.log" 2>&1 ||
+    ! cmake --build "$work/parent" -j "$(nproc)" >"$work/build.log" 2>&1 ||
+    ! cmake --install "$work/parent" --prefix "$work/prefix" >/dev/null; then
     cat "$work/configure.log" "$work/build.log"
     wrong "the parent that exports did not build and install"
     return
   fi
-  local file missing=""
   for file in lib/cmake/parent/my-targets.cmake lib/cmake/machineid/machineid-targets.cmake include/machineid/machineid.h; do
     [ -n "$(find "$work/prefix" -path "*${file#lib}")" ] || missing+=" $file"
   done
