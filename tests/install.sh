@@ -10,7 +10,7 @@
 #          -L flags), in C++ with each C++ library and ABI and in C with the C compiler alone, and
 #          runs each beside the installed command, with an identifier and with none, in trees of
 #          their own (TELEMETRY_IN_TREE names the runner)
-#        tests/install.sh strip BUILD_DIR     (READELF names the readelf for the build's machine)
+#        tests/install.sh strip BUILD_DIR     (READELF and NM name the readelf and nm of the build's machine)
 #          an install that strips strips the static archive too: it keeps the symbols that a program
 #          links by and loses its debug information, as the executable and the shared library do
 #        tests/install.sh subproject SOURCE_DIR
@@ -168,9 +168,9 @@ strip_archive() {
   installed=$(find "$work/prefix" -name libmachineid.a)
   [ -n "$installed" ] || { wrong "cmake --install --strip installed no libmachineid.a"; return; }
   same "cmake --install --strip leaves the archive no debug information" "$(debug_sections "$installed")" 0
-  # (readelf reads each member of the archive.)
-  same "cmake --install --strip leaves each member of the archive its symbols" \
-    "$("$elf" sections "$installed" | grep -cx '\.symtab')" "$(ar t "$installed" | grep -c .)"
+  global_names() { "${NM:-nm}" --defined-only --extern-only "$1" | awk 'NF == 3 { print $3 }' | sort; }
+  same "cmake --install --strip leaves the archive every name a program links by" \
+    "$(global_names "$installed")" "$(global_names "$archive")"
 }
 
 subproject() {

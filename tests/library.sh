@@ -47,10 +47,12 @@ symbols() {
 
   # Every defined name that is not local, whatever its kind: functions, data, weak and unique ones.
   # Those of C++ are of the namespace machineid ("_ZN9machineid", "_ZNK9machineid", ...), which a
-  # program does not use; of C, the public functions alone.
+  # program does not use; of C, the public functions alone. (On i386, g++ also gives each object the
+  # same few instructions that load the program counter, in names with a dot that no program can
+  # define: __x86.get_pc_thunk.bx, ...)
   globals=$("$nm" --defined-only --extern-only "$archive" | awk 'NF == 3 { print $3 }' | sort -u)
   same "the archive's global names are the public functions and names of the namespace machineid" \
-    "$(grep -vE '^_ZN[A-Z]*9machineid' <<<"$globals")" "$public"
+    "$(grep -vE '^(_ZN[A-Z]*9machineid|__x86\.get_pc_thunk\.[a-z]+$)' <<<"$globals")" "$public"
   # A symbol line reads "Num: Value Size Type Bind Vis Ndx Name", where ppc64le puts
   # "[<localentry>: 8]" after the visibility: that goes first, so that the fields are counted alike.
   same "each of them is hidden, so that a shared object that links the archive keeps it to itself" \
