@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -80,22 +81,45 @@ struct RunOptions {
   std::vector<std::string> strace_options;  // run it under strace with these
   bool emulator_trace = false;              // have the emulator log the command's system calls
   std::optional<rlim_t> stack;              // the limit on its stack, in bytes
-  std::vector<long> refused_calls;          // system calls that a filter refuses, with refused_with
-  int refused_with = EPERM;
-  std::string memory_cgroup;  // a memory cgroup's folder to run it in
+  std::vector<long> refused_calls;          // system calls that a filter refuses (EPERM)
+  std::string memory_cgroup;                // a memory cgroup's folder to run it in
 };
 
-// Refuses the system calls `numbers` with the error `error` from here on, in this process and what
-// it executes, as a container's filter may; false when the kernel refuses the filter.
-bool refuse_calls(const std::vector<long>& numbers, int error) {
-  std::vector<sock_filter> program = {BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr))};
-  for (const long number : numbers) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)));
-  }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+// Installs a filter of system calls from here on, in this process and what it executes, as a
+// container may: `program` decides each call, from the call's number at first; false when the
+// kernel refuses the filter.
+bool filter_calls(std::vector<sock_filter> program) {
+  program.insert(program.begin(), BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
   const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
   return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+// Refuses the system calls `numbers` with EPERM.
+bool refuse_calls(const std::vector<long>& numbers) {
+  std::vector<sock_filter> program;
+  for (const long number : numbers) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return filter_calls(std::move(program));
+}
+
+// Fails with `error` every open of a file as the command opens a machine-ID file: for reading, with
+// no controlling terminal to take from it (O_NOCTTY, which no dynamic loader or run time of a
+// sanitizer asks for), and closed on exec. Every other call is let through.
+bool fail_machine_id_opens(int error) {
+  // The low 32 bits of the flags, the third argument: at the start of its 64 on a little-endian
+  // machine, after the first 32 on a big-endian one.
+  const __u32 flags =
+      offsetof(seccomp_data, args) + 2 * sizeof(__u64) + (std::endian::native == std::endian::big ? sizeof(__u32) : 0);
+  return filter_calls({
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
+      BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags),
+      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, 1),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)),
+      BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
+  });
 }
 
 // The system's folders that a tree borrows, so that strace, an emulator and a build that loads
@@ -323,7 +347,7 @@ class EndToEnd : public testing::Test {
         const rlimit limit{*options.stack, *options.stack};
         if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
       }
-      if (!options.refused_calls.empty() && !refuse_calls(options.refused_calls, options.refused_with)) ::_exit(124);
+      if (!options.refused_calls.empty() && !refuse_calls(options.refused_calls)) ::_exit(124);
       ::execve(argv[0], argv.data(), envp);
       ::_exit(127);
     }
@@ -762,10 +786,10 @@ class Traced : public EndToEnd {
   }
 };
 
-// Runs /telemetry with no argument and no environment, every open refused with the error `error`;
+// Runs /telemetry with no argument and no environment, both of its opens failed with `error`;
 // returns what it wrote, to standard output and to standard error, and its wait status. Only system
 // calls, as it runs in a tree that a fork entered.
-Outcome refusing_every_open(int error) {
+Outcome failing_its_opens(int error) {
   Outcome o;
   int out[2];
   int err[2];
@@ -776,8 +800,10 @@ Outcome refusing_every_open(int error) {
     ::dup2(err[1], 2);
     char program[] = "/telemetry";
     char* argv[] = {program, nullptr};
-    char* envp[] = {nullptr};
-    if (refuse_calls({SYS_openat}, error)) ::execve(argv[0], argv, envp);
+    // A sanitized build must not look for leaks, which it cannot do once its own opens fail.
+    char no_leak_check[] = "ASAN_OPTIONS=detect_leaks=0";
+    char* envp[] = {no_leak_check, nullptr};
+    if (fail_machine_id_opens(error)) ::execve(argv[0], argv, envp);
     ::_exit(124);
   }
   ::close(out[1]);
@@ -794,48 +820,25 @@ Outcome refusing_every_open(int error) {
 
 // Every error number an open can be failed with, on both files, comes out as its fixed text. An
 // interruption (4) is repeated instead, so it has no text to show. A filter of system calls fails
-// the opens of a static program, which opens nothing else, all from one child in the tree; strace
-// those of a program that loads shared libraries (the sanitizers'), only on the two files.
+// the command's opens, all from one child in the tree.
 TEST_F(EndToEnd, DescribesEveryErrorNumberOfTheSecondOpen) {
-  if (!emulator().empty()) GTEST_SKIP() << "the filter or strace would fail the emulator's own opens too";
-  const bool dynamic = sanitized(root_ / "telemetry");
-  if (dynamic && !fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to fail the opens of a sanitized build";
+  if (!emulator().empty()) GTEST_SKIP() << "the filter would fail the emulator's own opens too";
   put(kPrimary, "first-id\n");
   put(kFallback, "second-id\n");
-  constexpr int kLast = 4095;
-  const auto wrong_for = [](int n, const Outcome& o) -> std::optional<std::string> {
-    const std::string want =
-        "panic: machineid: open /etc/machine-id: " + testing_support::expected_description(n) + "\n\n";
-    if (o.err.substr(0, want.size()) == want && o.status == kExited2 && o.out.empty()) return std::nullopt;
-    return std::to_string(n) + ": " + o.err.substr(0, o.err.find('\n')) + " (status " + std::to_string(o.status) + ")";
-  };
-  std::vector<std::string> wrong;
-  if (dynamic) {
-    constexpr int kWorkers = 8;
-    std::vector<std::string> found[kWorkers];
-    std::vector<std::thread> workers;
-    for (int w = 0; w < kWorkers; ++w) {
-      workers.emplace_back([&, w] {
-        for (int n = 1 + w; n <= kLast; n += kWorkers) {
-          if (n == 4) continue;
-          const auto problem =
-              wrong_for(n, run({.strace_options = on_the_files({"openat:error=" + std::to_string(n)})}));
-          if (problem) found[w].push_back(*problem);
-        }
-      });
-    }
-    for (auto& t : workers) t.join();
-    for (const auto& list : found) wrong.insert(wrong.end(), list.begin(), list.end());
-  } else {
-    wrong = in_tree([&] {
-      std::vector<std::string> found;
-      for (int n = 1; n <= kLast; ++n) {
-        if (n == 4) continue;
-        if (const auto problem = wrong_for(n, refusing_every_open(n))) found.push_back(*problem);
+  const auto wrong = in_tree([] {
+    std::vector<std::string> found;
+    for (int n = 1; n <= 4095; ++n) {
+      if (n == 4) continue;
+      const Outcome o = failing_its_opens(n);
+      const std::string want =
+          "panic: machineid: open /etc/machine-id: " + testing_support::expected_description(n) + "\n\n";
+      if (o.err.substr(0, want.size()) != want || o.status != kExited2 || !o.out.empty()) {
+        found.push_back(std::to_string(n) + ": " + o.err.substr(0, o.err.find('\n')) + " (status " +
+                        std::to_string(o.status) + ")");
       }
-      return found;
-    });
-  }
+    }
+    return found;
+  });
   for (const std::string& line : wrong) ADD_FAILURE() << line;
 }
 
