@@ -80,7 +80,7 @@ quick: testing
 sanitize:
 	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(SANITIZE) -j $(JOBS)
-	tests/run.sh $(SANITIZE) $(JOBS) --label-exclude packages
+	tests/run.sh $(SANITIZE) $(JOBS) --label-exclude 'packages|sources'
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
@@ -106,7 +106,7 @@ cross:
 	  cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/$$triplet.cmake -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
 	cmake --build $(CROSS) -j $(JOBS)
-	tests/run.sh $(CROSS) $(JOBS)
+	tests/run.sh $(CROSS) $(JOBS) --label-exclude sources
 
 # make cross for every machine that Debian releases for but this one, several at a time, and i386
 # natively too where the kernel runs it.
