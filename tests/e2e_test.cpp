@@ -105,9 +105,9 @@ bool refuse_calls(const std::vector<long>& numbers) {
   return filter_calls(std::move(program));
 }
 
-// Fails with `error` every open of a file as the command opens a machine-ID file: for reading, with
-// no controlling terminal to take from it (O_NOCTTY, which no dynamic loader or run time of a
-// sanitizer asks for), and closed on exec. Every other call is let through.
+// Fails with `error` every open of a file as the command opens a machine-ID file: with no
+// controlling terminal to take from it (O_NOCTTY), which no dynamic loader or run time of a
+// sanitizer asks for. Every other call is let through.
 bool fail_machine_id_opens(int error) {
   // The low 32 bits of the flags, the third argument: at the start of its 64 on a little-endian
   // machine, after the first 32 on a big-endian one.
@@ -116,7 +116,7 @@ bool fail_machine_id_opens(int error) {
   return filter_calls({
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags),
-      BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, O_RDONLY | O_CLOEXEC | O_NOCTTY, 0, 1),
+      BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_NOCTTY, 0, 1),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)),
       BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW),
   });
