@@ -11,31 +11,39 @@
 #     -ta builds them from the tarball too, but beside a source RPM, whose digest the binary ones
 #     record: and the source RPM holds the build's paths, so that no two folders would give the
 #     same bytes. -tb builds the binary RPMs alone, which are then the same in every folder.
+# --rpms-only builds the RPMs alone, and leaves the rest of OUTPUT_DIR as it is.
 #
-# Usage: packaging/package.sh OUTPUT_DIR [DEB_ARCHITECTURE]
+# Usage: packaging/package.sh [--rpms-only] OUTPUT_DIR [DEB_ARCHITECTURE]
 set -euo pipefail
 export LC_ALL=C
 top=$(cd "$(dirname "$0")/.." && pwd)
+debian=1
+if [ "${1:-}" = --rpms-only ]; then
+  debian=""
+  shift
+fi
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 arch=${2:-}
 tarball=$("$top/packaging/dist.sh" "$out")
 version=$(basename "$tarball" .tar.gz)
 version=${version#telemetry-}
 source=$out/telemetry-$version
-rm -rf "$source" "$out"/*.deb "$out"/*.dsc "$out"/*.debian.tar.xz "$out"/*.changes "$out"/*.buildinfo "$out"/*.build \
-  "$out"/*.rpm "$out/rpm"
-cp "$tarball" "$out/telemetry_$version.orig.tar.gz"
-tar -xzf "$tarball" -C "$out"
-cp -a "$source/packaging/debian" "$source/debian"
-build_arch=${arch:-$(dpkg --print-architecture)}
-log=$out/telemetry_${version}-$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version | sed 's/.*-//')_$build_arch.build
-if [ -n "$arch" ]; then
-  (cd "$source" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b --host-arch="$arch" \
-    -Pcross,nocheck) 2>&1 | tee "$log"
-else
-  (cd "$source" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
+rm -rf "$source" "$out"/*.rpm "$out/rpm"
+if [ -n "$debian" ]; then
+  rm -f "$out"/*.deb "$out"/*.dsc "$out"/*.debian.tar.xz "$out"/*.changes "$out"/*.buildinfo "$out"/*.build
+  cp "$tarball" "$out/telemetry_$version.orig.tar.gz"
+  tar -xzf "$tarball" -C "$out"
+  cp -a "$source/packaging/debian" "$source/debian"
+  build_arch=${arch:-$(dpkg --print-architecture)}
+  log=$out/telemetry_${version}-$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version | sed 's/.*-//')_$build_arch.build
+  if [ -n "$arch" ]; then
+    (cd "$source" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b --host-arch="$arch" \
+      -Pcross,nocheck) 2>&1 | tee "$log"
+  else
+    (cd "$source" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
+  fi
+  [ "${PIPESTATUS[0]}" = 0 ] || { echo "package: dpkg-buildpackage failed, as $log shows"; exit 1; }
 fi
-[ "${PIPESTATUS[0]}" = 0 ] || { echo "package: dpkg-buildpackage failed, as $log shows"; exit 1; }
 if [ -z "$arch" ]; then
   if command -v rpmbuild >/dev/null; then
     # Where rpm does not manage the system, as on Debian, its database knows none of the packages

@@ -3,8 +3,9 @@
 # The documents promise only what the tree keeps.
 #
 # Usage: tests/documents.sh readme SOURCE_DIR
-#          CI (.ci/install) installs every package of the README's set-up lines, the commands of its
-#          quick start are targets of the Makefile, and each page it links to exists
+#          CI (.ci/install) installs the packages of the README's set-up lines, reading them from the
+#          README, the commands of its quick start are targets of the Makefile, and each page it
+#          links to exists
 #        tests/documents.sh manual PAGE [EXECUTABLE]
 #          the manual page renders without a warning from groff or mandoc and never breaks a name
 #          such as machine-id across lines; with the command, the page's examples run against it in
@@ -17,13 +18,10 @@ what=${1:-}
 shift
 
 readme() {
-  local top=$1 setup installed package target page
-  setup=$(sed -n 's/.*apt-get install -y //p' "$top/README.md")
-  [ -n "$setup" ] || { wrong "the README has no set-up line"; return; }
-  installed=$(tr -s ' \\\t()' '\n' <"$top/.ci/install")
-  for package in $setup; do
-    grep -qxF -- "$package" <<<"$installed" || wrong "CI does not install $package, which the README's set-up lines do"
-  done
+  local top=$1 target page
+  [ -n "$(sed -n 's/.*apt-get install -y //p' "$top/README.md")" ] || { wrong "the README has no set-up line"; return; }
+  grep -qF "sed -n 's/.*apt-get install -y //p' \"\$top/README.md\"" "$top/.ci/install" ||
+    wrong "CI does not install the packages of the README's set-up lines"
   while read -r target; do
     grep -q "^$target:" "$top/Makefile" || wrong "the README's make $target is no target of the Makefile"
   done < <(sed -n 's/^make \([a-z-]*\) .*/\1/p' "$top/README.md" | sort -u)

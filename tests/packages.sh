@@ -3,15 +3,17 @@
 # The packages, built with the distributions' own tools from the release tarball, and checked.
 #
 # Usage: tests/packages.sh native SOURCE_DIR E2E_TESTS DEB_ARCHITECTURE
-#          builds the packages of this machine several ways that must all give the same bytes: from
-#          a clone, from a copy of it in another folder without git to be found, from the unpacked
-#          tarball itself, and as a sponsor does by hand (the tarball unpacked, packaging/debian
-#          copied to debian/, dpkg-buildpackage); checks that make dist packs the release and
-#          nothing else, with git or without. Then checks the packages of one: the maintainers'
-#          tools find nothing unexplained, each package's fields and files are what they should be,
-#          the command is stripped but keeps its build ID, gdb finds its debug package through that,
-#          its panic dump resolves through it to the panic and main, and programs build against the
-#          RPMs' library.
+#          makes the release tarball several ways that must all give the same bytes: from a clone,
+#          from a copy of it in another folder without git to be found, and from the unpacked
+#          tarball itself; checks that make dist packs the release and nothing else, with git or
+#          without; builds the packages of this machine (the Debian ones, unless
+#          TELEMETRY_DEBIAN_PACKAGES names a folder of them that Debian's own tools built from the
+#          same release), the RPMs twice, which must be the same bytes, and the command and the
+#          library again after a new commit, which must be a fresh build's bytes. Then checks the
+#          packages: the maintainers' tools find nothing unexplained, each package's fields and
+#          files are what they should be, the command is stripped but keeps its build ID, gdb finds
+#          its debug package through that, its panic dump resolves through it to the panic and
+#          main, and programs build against the RPMs' library.
 #        tests/packages.sh cross SOURCE_DIR DEB_ARCHITECTURE PROGRAM_KIND E2E_TESTS [EMULATOR]
 #          the Debian packages cross-built for the machine of a cross tree: each is for that
 #          architecture, the maintainers' tools say nothing of them that is not explained, and the
@@ -31,8 +33,10 @@ work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-packages-XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
 # What lintian and blhc say, against what is explained:
-#   lintian: nothing, but for its notice that it runs as root, and where this lintian knows Debian
-#     Policy 4.7.2, the note that the override for the lintian that does not (Debian 12's) is unused;
+#   lintian: nothing but what concerns the overrides of packaging/debian (each of which says why it
+#     is there): the count of hints they hid, and those that this release's lintian had no use for
+#     (one release's lintian names a finding that another does not make); and its notice that it
+#     runs as root;
 #   blhc --all: nothing, but that the links lack -fPIE -pie, which gcc makes by default on Debian
 #     (dpkg-buildflags adds no such flag), and which the command asks for as -static-pie (or cannot
 #     have, where the C library starts no static PIE).
@@ -43,14 +47,16 @@ tools() {
   done
   said=$(lintian --pedantic -E -I --display-experimental "$(ls "$out"/*.changes)" 2>&1)
   unexplained=$(grep -vxF 'running with root privileges is not recommended!' <<<"$said" |
-    grep -vxE 'I: telemetry source: unused-override newer-standards-version 4\.7\.2 \(current is 4\.6\.2\) \[debian/source/lintian-overrides:[0-9]+\]' |
-    grep -vxF 'N: 0 hints overridden; 1 unused override')
+    grep -vE '^I: [a-z0-9.+-]+( source)?: unused-override [a-z0-9-]+( |$)' |
+    grep -vxE 'N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?')
   if [ -z "$unexplained" ]; then
-    ok "lintian --pedantic -E -I --display-experimental: nothing unexplained$([ -n "$said" ] && printf ', of:\n%s' "$said")"
+    ok "lintian --pedantic -E -I --display-experimental: nothing but the overrides$([ -n "$said" ] && printf ', of:\n%s' "$said")"
   else
     wrong "lintian said:"$'\n'"$said"
   fi
-  log=$(ls "$out"/*.build)
+  # (sbuild names its log with the time, and links to it by the name that dpkg-buildpackage's has.)
+  local logs=("$out"/*.build)
+  log=${logs[0]}
   said=$(blhc --all "$log" 2>&1)
   unexplained=$(grep -vE '^LDFLAGS missing \(-fPIE -pie\): ' <<<"$said")
   if [ -z "$unexplained" ]; then
@@ -131,15 +137,15 @@ if ! base=$("$source_dir/packaging/dist.sh" "$work/base" 2>"$work/dist.err"); th
 fi
 clone=$work/clone/telemetry-$version
 no_git=$work/elsewhere/without/git/telemetry-$version
-from_tarball=$work/tarball/telemetry-$version
-mkdir -p "$work/clone" "$no_git" "$work/tarball" "$work/no-git-bin"
+from_tarball=$work/elsewhere/tarball/telemetry-$version
+mkdir -p "$work/clone" "$no_git" "$work/elsewhere/tarball" "$work/no-git-bin"
 tar -xzf "$base" -C "$work/clone"
 (cd "$clone" && git init -q && git add -A && git commit -q -m release)
 (cd "$clone" && tar --exclude=./.git -cf - .) | (cd "$no_git" && tar -xf -)
 printf '#!/bin/sh\necho "git: not installed" >&2\nexit 127\n' >"$work/no-git-bin/git"
 chmod +x "$work/no-git-bin/git"
 tarball=$("$clone/packaging/dist.sh" "$work/dist")
-tar -xzf "$tarball" -C "$work/tarball"
+tar -xzf "$tarball" -C "$work/elsewhere/tarball"
 "$clone/packaging/dist.sh" "$work/dist-again" >/dev/null
 PATH=$work/no-git-bin:$PATH "$no_git/packaging/dist.sh" "$work/dist-without-git" >/dev/null
 "$from_tarball/packaging/dist.sh" "$work/dist-of-the-tarball" >/dev/null
@@ -182,19 +188,23 @@ else
   skip "make dist in a clone that git refuses (it takes root, to give the clone another owner)"
 fi
 
-# The builds that are only compared leave their tests out, which changes none of their bytes.
-export DEB_BUILD_OPTIONS=nocheck
-PATH=$work/no-git-bin:$PATH "$no_git/packaging/package.sh" "$work/out-no-git" >"$work/no-git.log" 2>&1 &
-"$from_tarball/packaging/package.sh" "$work/out-tarball" >"$work/tarball.log" 2>&1 &
-# As a sponsor builds it: the tarball unpacked beside its .orig.tar.gz, the packaging copied.
-sponsor=$work/sponsor
-mkdir -p "$sponsor"
-cp "$tarball" "$sponsor/telemetry_$version.orig.tar.gz"
-tar -xzf "$tarball" -C "$sponsor"
-cp -a "$sponsor/telemetry-$version/packaging/debian" "$sponsor/telemetry-$version/debian"
-(cd "$sponsor/telemetry-$version" && dpkg-buildpackage -us -uc) >"$work/sponsor.log" 2>&1 &
-unset DEB_BUILD_OPTIONS
-"$clone/packaging/package.sh" "$work/out" >"$work/clone.log" 2>&1 || { cat "$work/clone.log"; echo "no packages were built"; exit 1; }
+# The packages of the clone: the Debian packages that TELEMETRY_DEBIAN_PACKAGES names, where a tool
+# of Debian's built them from the same release (sbuild, in CI), or else those that dpkg-buildpackage
+# builds now; and the RPMs. reprotest checks that the Debian packages are the same bytes however
+# their build varies; the RPMs are built once more, from the tarball in another folder and without
+# their tests, which change none of their bytes, to be compared here.
+out=$work/out
+if [ -n "${TELEMETRY_DEBIAN_PACKAGES:-}" ]; then
+  mkdir -p "$out"
+  cp -a "$TELEMETRY_DEBIAN_PACKAGES"/. "$out/"
+  ok "the Debian packages of $TELEMETRY_DEBIAN_PACKAGES, built by another tool from this release"
+  rpms_only=--rpms-only
+else
+  rpms_only=""
+fi
+DEB_BUILD_OPTIONS=nocheck "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" >"$work/tarball.log" 2>&1 &
+# shellcheck disable=SC2086 # no option is no word
+"$clone/packaging/package.sh" $rpms_only "$out" >"$work/clone.log" 2>&1 || { cat "$work/clone.log"; echo "no packages were built"; exit 1; }
 
 # A build of a commit, built again after a new commit, is what a fresh build of the new one is.
 built() {  # TREE: the files of a release build of TREE
@@ -226,12 +236,10 @@ rpms=("telemetry-$version-1.$rpm_arch.rpm" "libmachineid-$version-1.$rpm_arch.rp
   "libmachineid-devel-$version-1.$rpm_arch.rpm" "libmachineid-static-$version-1.$rpm_arch.rpm")
 if [ -f "$out/${rpms[0]}" ]; then packages+=("${rpms[@]}"); else skip "the RPMs (rpmbuild is not installed)"; fi
 for package in "${packages[@]}"; do
-  for other in out-no-git out-tarball sponsor; do
-    case $package in *.rpm) [ $other != sponsor ] || continue ;; esac
-    if cmp -s "$out/$package" "$work/$other/$package"; then ok "the same bytes from the ${other#out-}: $package"; else
-      wrong "$package from the ${other#out-} differs (its log: $(tail -3 "$work/${other#out-}.log"))"
-    fi
-  done
+  case $package in *.rpm) ;; *) continue ;; esac
+  if cmp -s "$out/$package" "$work/out-tarball/$package"; then ok "the same bytes from the tarball in another folder: $package"; else
+    wrong "$package from the tarball in another folder differs (its log: $(tail -3 "$work/tarball.log"))"
+  fi
 done
 
 # Every file of every package carries the date of the changelog's latest entry.
@@ -240,7 +248,7 @@ same "the time of the packaged files" "$(for deb in "${debs[@]}"; do dpkg-deb --
   tar -tv --full-time | awk '{ print $4 "T" $5 }'; done | sort -u)" "$date"
 
 # The build ran the tests that need nothing more, and the maintainers' tools say nothing unexplained.
-same "the build's tests" "$(grep -E '^[0-9]+% tests passed' "$out"/*.build | tail -1 | sed 's/, [0-9]* tests failed out of.*//')" \
+same "the build's tests" "$(grep -hE '^[0-9]+% tests passed' "$out"/*.build | tail -1 | sed 's/, [0-9]* tests failed out of.*//')" \
   "100% tests passed"
 tools "$out"
 
