@@ -48,7 +48,8 @@ if [ -z "$arch" ]; then
   if command -v rpmbuild >/dev/null; then
     # Where rpm does not manage the system, as on Debian, its database knows none of the packages
     # that the build needs, though they are installed.
-    options=(--define "_topdir $out/rpm")
+    # As a build system names its packager; a product that ships the RPMs names itself.
+    options=(--define "_topdir $out/rpm" --define "packager ${TELEMETRY_PACKAGER:-The telemetry maintainers <maintainers@telemetry.invalid>}")
     # The build's tests are left out where Debian's are (DEB_BUILD_OPTIONS=nocheck).
     case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) options+=(--nocheck) ;; esac
     rpm -q --quiet rpm 2>/dev/null || options+=(--nodeps)
