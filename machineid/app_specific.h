@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The app-specific identifier: a keyed hash of the checked machine identifier, for an application
-// to send in its place.
+// The app-specific identifiers: keyed hashes of the checked machine identifier and of the boot's,
+// for an application to send in their place.
 #pragma once
 
 #include <string_view>
@@ -8,14 +8,15 @@
 #include "error_text.h"
 #include "expected.h"
 #include "id128.h"
+#include "kept.h"
 #include "sha256.h"
 
 namespace machineid::detail {
 
-// The identifier of the machine whose key is `machine` for the application `app`: the first 16
-// bytes of HMAC-SHA256 keyed with the machine's identifier over the application's, marked as a
-// version-4 UUID (RFC 4122).
-Id128 app_specific_id(const HmacKey& machine, const Id128& app);
+// The identifier for the application `app` of the identifier whose key is `key`: the first 16 bytes
+// of HMAC-SHA256 keyed with the identifier over the application's, marked as a version-4 UUID
+// (RFC 4122).
+Id128 app_specific_id(const HmacKey& key, const Id128& app);
 
 // Why there is no app-specific identifier: the application's identifier is not one, or the
 // machine has no checked identifier.
@@ -31,9 +32,9 @@ Text& operator<<(Text& out, const AppSpecificFailure& failure);
 // identifier's.
 int error_number(const AppSpecificFailure& failure);
 
-// This machine's identifier for the application `app`, from the checked identifier (kept after
-// the first success).
-Expected<Id128, Id128Failure> get_app_specific_id(const Id128& app);
+// This machine's identifier, or this boot's, for the application `app`, from the checked identifier
+// (kept after the first success).
+Expected<Id128, Id128Failure> get_app_specific_id(Identity identity, const Id128& app);
 
 // The same for an app ID written as 32 hexadecimal digits or a UUID, in either case, as 32
 // lower-case digits. The app ID is checked before any file is read.

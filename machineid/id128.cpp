@@ -1,49 +1,30 @@
 // SPDX-License-Identifier: MIT
-// The checked machine identifier: /etc/machine-id judged as systemd judges it, or the D-Bus copy
-// where there is no /etc/machine-id at all.
+// The checked identifiers: /etc/machine-id judged as systemd judges it, or the D-Bus copy where
+// /etc/machine-id cannot be found; and the kernel's identifier of this boot.
 #include "id128.h"
+
+#include <machineid/machineid.h>
 
 #include <cerrno>
 #include <tuple>
 
 namespace machineid::detail {
-namespace {
 
-// The value of a hexadecimal digit in either case, or -1.
-constexpr int digit_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
+// The public header's parser, which a program's compiler may run at compile time, is the library's.
+std::optional<Id128> parse_id128(std::string_view text) {
+  const machineid::Id128 parsed = machineid::parse(text);
+  if (!parsed) return std::nullopt;
+  return parsed.bytes;
 }
-
-}  // namespace
 
 std::optional<Id128> parse_hex_id128(std::string_view text) {
-  Id128 id{};
-  if (text.size() != 2 * id.size()) return std::nullopt;
-  for (size_t i = 0; i < id.size(); ++i) {
-    const int high = digit_value(text[2 * i]);
-    const int low = digit_value(text[2 * i + 1]);
-    if (high < 0 || low < 0) return std::nullopt;
-    id[i] = static_cast<uint8_t>(high << 4 | low);
-  }
-  return id;
+  if (text.size() != std::tuple_size_v<Id128Text>) return std::nullopt;
+  return parse_id128(text);
 }
 
-std::optional<Id128> parse_id128(std::string_view text) {
-  constexpr size_t kUuidSize = std::tuple_size_v<UuidText>;
-  if (text.size() != kUuidSize) return parse_hex_id128(text);
-  Id128Text digits{};
-  size_t count = 0;
-  for (size_t i = 0; i < text.size(); ++i) {
-    if (i == 8 || i == 13 || i == 18 || i == 23) {
-      if (text[i] != '-') return std::nullopt;
-    } else {
-      digits[count++] = text[i];
-    }
-  }
-  return parse_hex_id128({digits.data(), digits.size()});
+std::optional<Id128> parse_uuid(std::string_view text) {
+  if (text.size() != std::tuple_size_v<UuidText>) return std::nullopt;
+  return parse_id128(text);
 }
 
 Id128Text hex_of(const Id128& id) {
@@ -65,17 +46,36 @@ UuidText uuid_of(const Id128& id) {
   return text;
 }
 
+Id128 as_uuid_v4(Id128 id) {
+  id[6] = static_cast<uint8_t>((id[6] & 0x0FU) | 0x40U);  // version 4
+  id[8] = static_cast<uint8_t>((id[8] & 0x3FU) | 0x80U);  // the variant of RFC 4122
+  return id;
+}
+
+Expected<Id128, platform::Error> random_id128() {
+  Id128 id{};
+  for (size_t got = 0; got < id.size();) {
+    const auto n = platform::until_not_interrupted([&] { return platform::random_bytes(id.data() + got, id.size() - got); });
+    if (!n) return Unexpected{n.error()};
+    got += *n;
+  }
+  return as_uuid_v4(id);
+}
+
 Text& operator<<(Text& out, const Id128Failure& failure) {
   out << "machineid: ";
   if (failure.problem == Id128Problem::unreadable) return out << failure.file;
   out << std::string_view(failure.file.path) << ": ";
+  const std::string_view what = failure.spelling == Spelling::digits ? "machine identifier" : "boot identifier";
   switch (failure.problem) {
     case Id128Problem::empty:
-      return out << "no machine identifier (empty or all zeros)";
+      return out << "no " << what << " (empty or all zeros)";
     case Id128Problem::uninitialized:
       return out << "uninitialized";
+    case Id128Problem::no_proc:
+      return out << "missing, as no process file system is mounted at /proc";
     default:
-      return out << "not a machine identifier";
+      return out << "not a " << what;
   }
 }
 
@@ -87,16 +87,25 @@ int error_number(const Id128Failure& failure) {
       return ENOMEDIUM;
     case Id128Problem::uninitialized:
       return ENOPKG;
+    case Id128Problem::misspelled_uninitialized:
+      return EINVAL;
+    case Id128Problem::no_proc:
+      return ENOSYS;
     default:
       return EUCLEAN;
   }
 }
 
-Expected<Id128, Id128Problem> judge_machine_id(std::string_view contents) {
+Expected<Id128, Id128Problem> judge_id128(std::string_view contents, Spelling spelling) {
+  constexpr std::string_view kUninitialized = "uninitialized";
   if (contents.empty()) return Unexpected{Id128Problem::empty};
+  // Contents of the size of "uninitialized", with or without a line feed, are that word or fail as
+  // no other contents do.
+  const bool sized_as_uninitialized = contents.size() == kUninitialized.size() || contents.size() == kUninitialized.size() + 1;
   if (contents.back() == '\n') contents.remove_suffix(1);
-  if (contents == "uninitialized") return Unexpected{Id128Problem::uninitialized};
-  const auto id = parse_hex_id128(contents);
+  if (contents == kUninitialized) return Unexpected{Id128Problem::uninitialized};
+  if (sized_as_uninitialized) return Unexpected{Id128Problem::misspelled_uninitialized};
+  const auto id = spelling == Spelling::digits ? parse_hex_id128(contents) : parse_uuid(contents);
   if (!id) return Unexpected{Id128Problem::invalid};
   for (const uint8_t byte : *id) {
     if (byte != 0) return *id;
@@ -104,24 +113,41 @@ Expected<Id128, Id128Problem> judge_machine_id(std::string_view contents) {
   return Unexpected{Id128Problem::empty};
 }
 
-Expected<Id128, Id128Failure> read_id128(const char* path) {
-  std::array<char, kMachineIdFileSize + 1> contents{};
-  const auto size = read_file_into(path, contents);
-  if (!size) return Unexpected{Id128Failure{Id128Problem::unreadable, size.error()}};
-  const auto id = judge_machine_id({contents.data(), *size});
-  if (!id) return Unexpected{Id128Failure{id.error(), {FileOp::read, path, 0}}};
+Expected<Id128, Id128Failure> read_id128(const char* path, Spelling spelling) {
+  std::array<char, kId128FileSize + 1> room{};
+  // The identifier and a line feed, and one byte more, which tells of a file that holds more.
+  const size_t most = (spelling == Spelling::digits ? std::tuple_size_v<Id128Text> : std::tuple_size_v<UuidText>) + 2;
+  const auto size = read_file_into(path, std::span(room).first(most));
+  if (!size) return Unexpected{Id128Failure{Id128Problem::unreadable, size.error(), spelling}};
+  const auto id = judge_id128({room.data(), *size}, spelling);
+  if (!id) return Unexpected{Id128Failure{id.error(), {FileOp::read, path, 0}, spelling}};
   return *id;
 }
 
+namespace {
+
+// The file was not there to open.
+bool is_missing(const Id128Failure& failure) {
+  return failure.problem == Id128Problem::unreadable && failure.file.op == FileOp::open && failure.file.number == ENOENT;
+}
+
+}  // namespace
+
 Expected<Id128, Id128Failure> read_checked_id(const char* systemd_path, const char* dbus_path) {
-  auto id = read_id128(systemd_path);
-  const bool absent = !id && id.error().problem == Id128Problem::unreadable && id.error().file.op == FileOp::open &&
-                      id.error().file.number == ENOENT;
-  if (!absent) return id;
-  if (auto copy = read_id128(dbus_path)) return copy;
+  auto id = read_id128(systemd_path, Spelling::digits);
+  if (id || !is_missing(id.error())) return id;
+  if (auto copy = read_id128(dbus_path, Spelling::digits)) return copy;
   return id;
 }
 
 Expected<Id128, Id128Failure> get_checked_id() { return read_checked_id(kSystemdPath, kDbusPath); }
+
+Expected<Id128, Id128Failure> get_boot_id() {
+  auto id = read_id128(kBootIdPath, Spelling::uuid);
+  if (id || !is_missing(id.error())) return id;
+  const auto proc = platform::is_proc_file_system("/proc");
+  if (proc && *proc) return id;
+  return Unexpected{Id128Failure{Id128Problem::no_proc, {FileOp::open, kBootIdPath, 0}, Spelling::uuid}};
+}
 
 }  // namespace machineid::detail

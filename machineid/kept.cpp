@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
-// The checked identifier and its HMAC key, kept for the life of the process once found.
+// The checked identifiers and their HMAC keys, each kept for the life of the process once found.
 #include "kept.h"
 
 namespace machineid::detail {
 
-Expected<CheckedMachine, Id128Failure> find_checked_machine() {
-  const auto id = get_checked_id();
+Expected<Id128, Id128Failure> find_id(Identity identity) {
+  auto id = identity == Identity::machine ? get_checked_id() : get_boot_id();
+  if (id) kept(identity).id.offer(*id);
+  return id;
+}
+
+Expected<HmacKey, Id128Failure> key_of(Identity identity) {
+  KeptIdentity& slot = kept(identity);
+  if (const HmacKey* key = slot.key.get()) return *key;
+  const auto id = kept_or_found_id(identity);
   if (!id) return Unexpected{id.error()};
-  const CheckedMachine found{*id, hmac_key(*id)};
-  int state = KeptSlot::kEmpty;
-  if (kept_slot.state.compare_exchange_strong(state, KeptSlot::kWriting, std::memory_order_acquire)) {
-    kept_slot.machine = found;
-    kept_slot.state.store(KeptSlot::kKept, std::memory_order_release);
-  }
-  return found;
+  // The key of the identifier that is kept, should another thread have kept another one meanwhile.
+  const Id128* kept_id = slot.id.get();
+  const HmacKey key = hmac_key(kept_id != nullptr ? *kept_id : *id);
+  if (kept_id != nullptr) slot.key.offer(key);
+  return key;
 }
 
 }  // namespace machineid::detail

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The checked identifier and its HMAC key, kept for the life of the process once found.
+// The checked identifiers and their HMAC keys, each kept for the life of the process once found.
 #pragma once
 
 #include <atomic>
@@ -10,47 +10,61 @@
 
 namespace machineid::detail {
 
-// The checked identifier, with the HMAC-SHA256 key that it is for app-specific identifiers.
-struct CheckedMachine {
-  Id128 id;
-  HmacKey key;
-};
+// A value found once and then kept: empty until a call finds one, then written once by that call,
+// and read by every later call. A call that finds the slot being written by another uses its own,
+// and a child forked while a parent's thread was writing finds it anew on each call: both are right,
+// only slower, and no call ever waits for another. Defined in the header, so that the load that
+// finds a kept value is inlined into each call.
+template <class T>
+class Kept {
+ public:
+  // The kept value, or null when none is kept yet.
+  [[nodiscard]] const T* get() const {
+    return state_.load(std::memory_order_acquire) == kKept ? &value_ : nullptr;
+  }
+  // Keeps `value` unless a value is kept already, or another thread is keeping one.
+  void offer(const T& value) {
+    int state = kEmpty;
+    if (state_.compare_exchange_strong(state, kWriting, std::memory_order_acquire)) {
+      value_ = value;
+      state_.store(kKept, std::memory_order_release);
+    }
+  }
 
-// Where the first checked identifier found is kept: empty until a call finds one, then written once
-// by that call, and read by every later call. A call that finds the slot being written by another
-// uses its own, and a child forked while a parent's thread was writing reads the files on each
-// call: both are right, only slower, and no call ever waits for another. Defined here, so that the
-// load that finds it is inlined into each call.
-struct KeptSlot {
+ private:
   static constexpr int kEmpty = 0;
   static constexpr int kWriting = 1;
   static constexpr int kKept = 2;
-  std::atomic<int> state{kEmpty};
-  CheckedMachine machine{};
+  std::atomic<int> state_{kEmpty};
+  T value_{};
 };
-inline constinit KeptSlot kept_slot;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
 
-// The checked identifier and key that a call of find_checked_machine() kept, or null when none has
-// been kept yet. Safe to call from several threads at once, and takes no lock.
-inline const CheckedMachine* kept_checked_machine() {
-  return kept_slot.state.load(std::memory_order_acquire) == KeptSlot::kKept ? &kept_slot.machine : nullptr;
+// Which identifier: the machine's, or the one the kernel gives this boot.
+enum class Identity : uint8_t { machine, boot };
+
+// The identifier and its HMAC key, kept apart: the key costs two SHA-256 compressions, which only an
+// app-specific identifier needs.
+struct KeptIdentity {
+  Kept<Id128> id;
+  Kept<HmacKey> key;
+};
+inline constinit KeptIdentity kept_machine;  // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+inline constinit KeptIdentity kept_boot;     // NOLINT(cppcoreguidelines-avoid-non-const-global-variables)
+
+inline KeptIdentity& kept(Identity identity) { return identity == Identity::machine ? kept_machine : kept_boot; }
+
+// Reads the identifier now, from its file (the machine's: get_checked_id(); the boot's:
+// get_boot_id()), and keeps it unless one is kept already. A failure is never kept, so that a call
+// after one reads the file again, and sees an identifier as soon as one is written.
+Expected<Id128, Id128Failure> find_id(Identity identity);
+
+// The kept identifier, or else the one found now: no more than a load once one is kept.
+inline Expected<Id128, Id128Failure> kept_or_found_id(Identity identity) {
+  if (const Id128* id = kept(identity).id.get()) return *id;
+  return find_id(identity);
 }
 
-// Reads this machine's checked identifier now, and keeps it with its key unless one is kept
-// already, or another thread is keeping one: the first that any call finds is kept, and every
-// later call of kept_checked_machine() returns it. A failure is never kept, so that a call after
-// one reads the files again, and sees an identifier as soon as one is written. Takes no lock and
-// never waits for another thread; holds after fork(), as the child keeps what the parent kept.
-Expected<CheckedMachine, Id128Failure> find_checked_machine();
-
-// The kept identifier and key, or else the ones found now: what a call needs, with no more cost
-// than a load once an identifier is kept.
-template <class Use>
-auto with_checked_machine(Use use) -> Expected<decltype(use(CheckedMachine{})), Id128Failure> {
-  if (const CheckedMachine* kept = kept_checked_machine()) return use(*kept);
-  const auto found = find_checked_machine();
-  if (!found) return Unexpected{found.error()};
-  return use(*found);
-}
+// The HMAC key of the identifier, made and kept the first time an app-specific identifier needs it.
+Expected<HmacKey, Id128Failure> key_of(Identity identity);
 
 }  // namespace machineid::detail

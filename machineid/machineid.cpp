@@ -132,31 +132,64 @@ extern "C" void machineid_release(machineid_lookup* lookup) noexcept {
 
 namespace {
 
-// machineid_id128() before an identifier is kept: the files are read. Apart, so that the call
-// that finds the kept one is a load and a copy, with no frame to set up.
-[[gnu::noinline, gnu::cold]] int find_id128(unsigned char id[16]) {
+using detail::Identity;
+
+// An identifier before one is kept: the file is read. Apart, so that the call that finds the kept
+// one is a load and a copy, with no frame to set up.
+[[gnu::noinline, gnu::cold]] int find_id128(Identity identity, unsigned char id[16]) {
   if (id == nullptr) return EINVAL;
-  const auto found = detail::find_checked_machine();
-  if (!found) return give(id, detail::Unexpected{found.error()});
-  return give(id, found->id);
+  return give(id, detail::find_id(identity));
 }
 
-}  // namespace
-
-extern "C" int machineid_id128(unsigned char id[16]) noexcept {
-  const detail::CheckedMachine* kept = detail::kept_checked_machine();
-  if (kept == nullptr || id == nullptr) return find_id128(id);
-  std::memcpy(id, kept->id.data(), kept->id.size());
+int kept_id128(Identity identity, unsigned char id[16]) {
+  const detail::Id128* kept = detail::kept(identity).id.get();
+  if (kept == nullptr || id == nullptr) return find_id128(identity, id);
+  std::memcpy(id, kept->data(), kept->size());
   return 0;
 }
 
-extern "C" int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) noexcept {
+int app_specific_id128(Identity identity, const unsigned char app_id[16], unsigned char id[16]) {
   if (id == nullptr) return EINVAL;
   if (app_id == nullptr) {
     std::memset(id, 0, 16);
     return EINVAL;
   }
-  return give(id, detail::get_app_specific_id(id128_of(app_id)));
+  return give(id, detail::get_app_specific_id(identity, id128_of(app_id)));
+}
+
+}  // namespace
+
+extern "C" int machineid_id128(unsigned char id[16]) noexcept { return kept_id128(Identity::machine, id); }
+
+extern "C" int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) noexcept {
+  return app_specific_id128(Identity::machine, app_id, id);
+}
+
+extern "C" int machineid_boot_id128(unsigned char id[16]) noexcept { return kept_id128(Identity::boot, id); }
+
+extern "C" int machineid_boot_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) noexcept {
+  return app_specific_id128(Identity::boot, app_id, id);
+}
+
+extern "C" int machineid_id128_equal(const unsigned char a[16], const unsigned char b[16]) noexcept {
+  if (a == nullptr || b == nullptr) return a == b;
+  return std::memcmp(a, b, 16) == 0 ? 1 : 0;
+}
+
+extern "C" int machineid_id128_is_null(const unsigned char id[16]) noexcept {
+  if (id == nullptr) return 1;
+  return id128_of(id) == detail::Id128{} ? 1 : 0;
+}
+
+extern "C" int machineid_random_id128(unsigned char id[16]) noexcept {
+  if (id == nullptr) return EINVAL;
+  const auto random = detail::random_id128();
+  if (!random) {
+    std::memset(id, 0, 16);
+    return random.error().number;
+  }
+  std::memcpy(id, random->data(), random->size());
+  return 0;
 }
 
 extern "C" char* machineid_format_id128(const unsigned char id[16], char text[33]) noexcept {

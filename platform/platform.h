@@ -71,6 +71,14 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size);
 // a mapping of the caller's, which would be a fault of the command, not of the system.
 void unmap(char* data, size_t size);
 
+// Fills at most `size` bytes at `data` from the kernel's random source, waiting until it is ready,
+// as early in a boot it may not be; returns how many it filled. Fails with ENOSYS where the kernel
+// has no such source (before Linux 3.17, or behind a filter of system calls).
+Result<size_t> random_bytes(unsigned char* data, size_t size);
+
+// True when `path` is on the kernel's process file system, as /proc is where it is mounted.
+Result<bool> is_proc_file_system(const char* path);
+
 // Output, the call stack and the end of the process: command_hosted.cpp on the C library, for the
 // command on it and the tests. (The library has no need of them, and its shared object carries
 // none.)

@@ -3,7 +3,9 @@
 // the sanitizers and the fuzzer.
 #include <fcntl.h>
 #include <sys/mman.h>
+#include <sys/random.h>
 #include <sys/stat.h>
+#include <sys/statfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -59,5 +61,18 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 }
 
 void unmap(char* data, size_t size) { ::munmap(data, size); }
+
+Result<size_t> random_bytes(unsigned char* data, size_t size) {
+  const ssize_t n = ::getrandom(data, size, 0);
+  if (n < 0) return failed<size_t>();
+  return static_cast<size_t>(n);
+}
+
+Result<bool> is_proc_file_system(const char* path) {
+  struct statfs about {};
+  if (::statfs(path, &about) != 0) return failed<bool>();
+  constexpr decltype(about.f_type) kProcMagic = 0x9fa0;  // PROC_SUPER_MAGIC
+  return about.f_type == kProcMagic;
+}
 
 }  // namespace machineid::platform

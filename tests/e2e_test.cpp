@@ -85,26 +85,6 @@ struct RunOptions {
   std::string memory_cgroup;                // a memory cgroup's folder to run it in
 };
 
-// Installs a filter of system calls from here on, in this process and what it executes, as a
-// container may: `program` decides each call, from the call's number at first; false when the
-// kernel refuses the filter.
-bool filter_calls(std::vector<sock_filter> program) {
-  program.insert(program.begin(), BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
-  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
-  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
-}
-
-// Refuses the system calls `numbers` with EPERM.
-bool refuse_calls(const std::vector<long>& numbers) {
-  std::vector<sock_filter> program;
-  for (const long number : numbers) {
-    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1));
-    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | EPERM));
-  }
-  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
-  return filter_calls(std::move(program));
-}
-
 // Fails with `error` every open of a file as the command opens a machine-ID file: with no
 // controlling terminal to take from it (O_NOCTTY), which no dynamic loader or run time of a
 // sanitizer asks for. Every other call is let through.
@@ -113,7 +93,7 @@ bool fail_machine_id_opens(int error) {
   // machine, after the first 32 on a big-endian one.
   const __u32 flags =
       offsetof(seccomp_data, args) + 2 * sizeof(__u64) + (std::endian::native == std::endian::big ? sizeof(__u32) : 0);
-  return filter_calls({
+  return sandbox::filter_calls({
       BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, SYS_openat, 0, 3),
       BPF_STMT(BPF_LD | BPF_W | BPF_ABS, flags),
       BPF_JUMP(BPF_JMP | BPF_JSET | BPF_K, O_NOCTTY, 0, 1),
@@ -347,7 +327,7 @@ class EndToEnd : public testing::Test {
         const rlimit limit{*options.stack, *options.stack};
         if (::setrlimit(RLIMIT_STACK, &limit) != 0) ::_exit(126);
       }
-      if (!options.refused_calls.empty() && !refuse_calls(options.refused_calls)) ::_exit(124);
+      if (!options.refused_calls.empty() && !sandbox::refuse_calls(options.refused_calls, EPERM)) ::_exit(124);
       ::execve(argv[0], argv.data(), envp);
       ::_exit(127);
     }

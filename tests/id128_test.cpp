@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <thread>
 
@@ -34,30 +35,37 @@ std::string text_of(const detail::Id128Failure& failure) {
   return std::string(t.view());
 }
 
-// What systemd takes for an identifier: 32 hexadecimal digits in either case and at most one line
-// feed, nothing more; "uninitialized" and an empty or all-zero identifier have errors of their own.
-TEST(JudgeMachineId, TakesOnlyThirtyTwoDigitsAndOneLineFeed) {
+// What systemd takes for an identifier: 32 hexadecimal digits in a machine-ID file, a UUID in the
+// kernel's file of the boot, in either case and with at most one line feed, nothing more;
+// "uninitialized" and an empty or all-zero identifier have errors of their own.
+TEST(JudgeId128, TakesOnlyTheIdentifierAndOneLineFeed) {
   const auto problem_of = [](Judged judged) {
     switch (judged) {
       case Judged::empty:
         return Id128Problem::empty;
       case Judged::uninitialized:
         return Id128Problem::uninitialized;
+      case Judged::misspelled:
+        return Id128Problem::misspelled_uninitialized;
       default:
         return Id128Problem::invalid;
     }
   };
-  for (const auto& c : testing_cases::kMachineIdFiles) {
-    SCOPED_TRACE(testing::PrintToString(c.contents));
-    const auto judged = detail::judge_machine_id(c.contents);
-    if (c.judged == Judged::identifier) {
-      ASSERT_TRUE(judged.has_value());
-      EXPECT_EQ(hex(*judged), c.id);
-    } else {
-      ASSERT_FALSE(judged.has_value());
-      EXPECT_EQ(judged.error(), problem_of(c.judged));
+  const auto judge_each = [&](std::span<const testing_cases::IdFile> files, detail::Spelling spelling) {
+    for (const auto& c : files) {
+      SCOPED_TRACE(testing::PrintToString(c.contents));
+      const auto judged = detail::judge_id128(c.contents, spelling);
+      if (c.judged == Judged::identifier) {
+        ASSERT_TRUE(judged.has_value());
+        EXPECT_EQ(hex(*judged), c.id);
+      } else {
+        ASSERT_FALSE(judged.has_value());
+        EXPECT_EQ(judged.error(), problem_of(c.judged));
+      }
     }
-  }
+  };
+  judge_each(testing_cases::kMachineIdFiles, detail::Spelling::digits);
+  judge_each(testing_cases::kBootIdFiles, detail::Spelling::uuid);
 }
 
 TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
@@ -82,6 +90,15 @@ TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
       {{Id128Problem::invalid, {detail::FileOp::read, path, 0}},
        "machineid: /etc/machine-id: not a machine identifier",
        EUCLEAN},
+      {{Id128Problem::misspelled_uninitialized, {detail::FileOp::read, path, 0}},
+       "machineid: /etc/machine-id: not a machine identifier",
+       EINVAL},
+      {{Id128Problem::invalid, {detail::FileOp::read, detail::kBootIdPath, 0}, detail::Spelling::uuid},
+       "machineid: /proc/sys/kernel/random/boot_id: not a boot identifier",
+       EUCLEAN},
+      {{Id128Problem::no_proc, {detail::FileOp::open, detail::kBootIdPath, 0}, detail::Spelling::uuid},
+       "machineid: /proc/sys/kernel/random/boot_id: missing, as no process file system is mounted at /proc",
+       ENOSYS},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
@@ -160,7 +177,7 @@ TEST_F(CheckedIdTest, ReadsTheSecondFileOnlyWhereTheFirstDoesNotExist) {
 // a source without an end, is judged at once.
 TEST_F(CheckedIdTest, ReadsNoMoreThanItNeeds) {
   const auto judged = [&](const std::string& file) {
-    const auto id = detail::read_id128(file.c_str());
+    const auto id = detail::read_id128(file.c_str(), detail::Spelling::digits);
     return id ? std::string("an identifier") : text_of(id.error());
   };
   EXPECT_EQ(judged(write("large", std::string(kIdFile).append(1 << 20, 'x'))),

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The identifiers the tests try, each with what it is: the contents of a machine-ID file and what
-// systemd makes of them, and identifiers written as text and what they parse to. The unit tests, the
-// library's tests and the comparison with libsystemd all read these two tables.
+// The identifiers the tests try, each with what it is: the contents of a machine-ID file or of the
+// kernel's file of the boot identifier and what systemd makes of them, and identifiers written as
+// text and what they parse to. The unit tests, the library's tests and the comparison with
+// libsystemd all read these tables.
 #pragma once
 
 #include <string>
@@ -11,15 +12,17 @@ namespace testing_cases {
 
 using namespace std::string_view_literals;
 
-// What systemd makes of the contents of a machine-ID file.
+// What systemd makes of the contents of a file of an identifier.
 enum class Judged {
-  identifier,     // 32 hexadecimal digits in either case, then one line feed or nothing; not all zeros
+  identifier,     // the identifier in either case, then one line feed or nothing; not all zeros
   empty,          // nothing, or an identifier of zeros: ENOMEDIUM
   uninitialized,  // "uninitialized", which a system writes before it has an identifier: ENOPKG
+  misspelled,     // 13 or 14 bytes, as "uninitialized" with its line feed or without, but not it:
+                  // EINVAL (from systemd 257; older ones say EINVAL for every invalid contents)
   invalid,        // anything else: EUCLEAN
 };
 
-struct MachineIdFile {
+struct IdFile {
   std::string_view contents;
   Judged judged;
   std::string_view id;   // the identifier, in lower case, when the contents are one
@@ -33,7 +36,8 @@ inline constexpr std::string_view kId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
 inline constexpr std::string_view kIdFile = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";  // as a machine-ID file holds it
 inline constexpr std::string_view kAppOfId = "ee17e95a45e449289743327de8506eb9";
 
-inline constexpr MachineIdFile kMachineIdFiles[] = {
+// A machine-ID file, which holds 32 hexadecimal digits.
+inline constexpr IdFile kMachineIdFiles[] = {
     {kIdFile, Judged::identifier, kId, kAppOfId},
     {"3d1219c7c4c5404aaa1f6d2a48adfda4", Judged::identifier, kId, kAppOfId},
     {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", Judged::identifier, kId, kAppOfId},
@@ -46,7 +50,11 @@ inline constexpr MachineIdFile kMachineIdFiles[] = {
     {"uninitialized", Judged::uninitialized},
     {"\n", Judged::invalid},
     {"uninitialized\n\n", Judged::invalid},
-    {"Uninitialized\n", Judged::invalid},
+    {"uninitialize\n", Judged::misspelled},
+    {"uninitialize", Judged::invalid},
+    {"Uninitialized\n", Judged::misspelled},
+    {"uninitialized ", Judged::misspelled},
+    {"0000000000000", Judged::misspelled},
     {"3d1219c7c4c5404aaa1f6d2a48adfda4\n\n", Judged::invalid},
     {"3d1219c7c4c5404aaa1f6d2a48adfda4\r\n", Judged::invalid},
     {"  3d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},
@@ -59,6 +67,30 @@ inline constexpr MachineIdFile kMachineIdFiles[] = {
     {"not an identifier\n", Judged::invalid},
     {"3d1219c7c4c5404a\0a1f6d2a48adfda4\n"sv, Judged::invalid},
     {"3d1219c7c4c5404aaa1f6d2a48adfda4\0"sv, Judged::invalid},
+};
+
+// The kernel's file of the boot identifier, which holds a UUID; the app-specific identifiers as
+// libsystemd's sd_id128_get_boot_app_specific() gives them.
+inline constexpr IdFile kBootIdFiles[] = {
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", Judged::identifier, kId, kAppOfId},
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4", Judged::identifier, kId, kAppOfId},
+    {"3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4\n", Judged::identifier, kId, kAppOfId},
+    {"00000000-0000-0000-0000-000000000001\n", Judged::identifier, "00000000000000000000000000000001",
+     "2198aa5d0b114b7887fd4d541cca20b4"},
+    {"", Judged::empty},
+    {"00000000-0000-0000-0000-000000000000\n", Judged::empty},
+    {"uninitialized\n", Judged::uninitialized},
+    {"Uninitialized\n", Judged::misspelled},
+    {"\n", Judged::invalid},
+    {"3d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},  // a machine identifier's digits
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n\n", Judged::invalid},
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\r\n", Judged::invalid},
+    {" 3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", Judged::invalid},
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfd\n", Judged::invalid},
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4a\n", Judged::invalid},
+    {"{3d1219c7-c4c5-404a-aa1f-6d2a48adfda4}\n", Judged::invalid},
+    {"3d1219c7-c4c5-404a-aa1f_6d2a48adfda4\n", Judged::invalid},
+    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfdg4\n", Judged::invalid},
 };
 
 // An identifier written as text.

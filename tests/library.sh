@@ -12,6 +12,11 @@
 #          a shared object built with -fvisibility=hidden that links the archive exports none of
 #          the library's names, and a host that defines the public names itself, exported to every
 #          plugin (-rdynamic), does not take the plugin's calls over
+#        tests/library.sh mistakes INCLUDE_DIR...        (CC and CXX, if set, name the compilers)
+#          the compilers catch what a port from another identifier library gets wrong: a dropped
+#          result, in C and in C++, and a buffer shorter than a C call takes, each a warning from
+#          the build's compilers and from gcc and clang, where they are installed, with no option
+#          asked for; the same calls written rightly draw none with -Wall -Wextra
 #        tests/library.sh abi LIBRARY BASELINE...
 #          the shared library's binary interface against the baseline of each release: the
 #          exported functions, their symbol versions and the types they take; adding functions is
@@ -191,13 +196,18 @@ int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char i
 char* machineid_format_id128(const unsigned char id[16], char text[33]) { return id ? text : NULL; }
 char* machineid_format_uuid(const unsigned char id[16], char text[37]) { return id ? text : NULL; }
 int machineid_parse_id128(const char* text, unsigned char id[16]) { return !text || !id; }
+int machineid_boot_id128(unsigned char id[16]) { return id == NULL; }
+int machineid_boot_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) { return !app_id || !id; }
+int machineid_id128_equal(const unsigned char a[16], const unsigned char b[16]) { return a == b; }
+int machineid_id128_is_null(const unsigned char id[16]) { return id == NULL; }
+int machineid_random_id128(unsigned char id[16]) { return id == NULL; }
 #ifndef REMOVED
 size_t machineid_trim(const char* bytes, size_t length, size_t* offset) { (void)bytes, (void)offset; return length; }
 #endif
 #ifdef WIDER
-const char* machineid_version(long which) { return which ? "" : "1.4.0"; }
+const char* machineid_version(long which) { return which ? "" : "1.5.0"; }
 #else
-const char* machineid_version(void) { return "1.4.0"; }
+const char* machineid_version(void) { return "1.5.0"; }
 #endif
 #ifdef ADDED
 int machineid_added(void) { return 0; }
@@ -220,8 +230,80 @@ C
   done
 }
 
+mistakes() {
+  local includes=() dir compilers=() compiler resolved seen language name mistake said lines right
+  for dir in "$@"; do includes+=(-I"$dir"); done
+  mistakes_work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-mistakes-XXXXXX")
+  trap 'rm -rf "$mistakes_work"' EXIT
+  # Each mistake: what it is, the body of a function that makes it, and the body written rightly.
+  local c_cases=(
+    "a dropped error|unsigned char id[16]; machineid_id128(id); return 0;|unsigned char id[16]; return machineid_id128(id);"
+    "a dropped error of the boot|unsigned char id[16]; machineid_boot_id128(id); return 0;|unsigned char id[16]; return machineid_boot_id128(id);"
+    "a dropped comparison|machineid_id128_equal(app, app); return 0;|return machineid_id128_equal(app, app);"
+    "a dropped parse|unsigned char id[16]; machineid_parse_id128(\"x\", id); return 0;|unsigned char id[16]; return machineid_parse_id128(\"x\", id);"
+    "an identifier into 8 bytes|unsigned char id[8]; return machineid_id128(id);|unsigned char id[16]; return machineid_id128(id);"
+    "an app ID of 8 bytes|unsigned char id[16], app_id[8] = {0}; return machineid_app_specific_id128(app_id, id);|unsigned char id[16]; return machineid_app_specific_id128(app, id);"
+    "a random identifier into 15 bytes|unsigned char id[15]; return machineid_random_id128(id);|unsigned char id[16]; return machineid_random_id128(id);"
+    "digits into 32 bytes|char text[32]; return machineid_format_id128(app, text) != 0;|char text[33]; return machineid_format_id128(app, text) != 0;"
+    "a UUID into 36 bytes|char text[36]; return machineid_format_uuid(app, text) != 0;|char text[37]; return machineid_format_uuid(app, text) != 0;"
+  )
+  local cxx_cases=(
+    "a dropped id128()|machineid::id128();|return machineid::id128().ok();"
+    "a dropped boot_id128()|machineid::boot_id128();|return machineid::boot_id128().ok();"
+    "a dropped parse()|machineid::parse(\"x\");|return machineid::parse(\"x\").ok();"
+    "a dropped app_specific()|machineid::app_specific(machineid::Id128());|return machineid::app_specific(machineid::Id128()).ok();"
+    "a dropped get()|machineid::get();|return machineid::get().ok();"
+  )
+  # Writes a file of one function a line for the mistakes (FIELD 2) or the right forms (FIELD 3) of
+  # the cases, and prints the numbers of its lines that drew a warning from COMPILER, one a line.
+  warned_lines() {  # COMPILER c|cpp FIELD OPTION... -- CASE...
+    local compiler=$1 language=$2 field=$3 options=() file line=3 body
+    shift 3
+    while [ "$1" != -- ]; do options+=("$1"); shift; done
+    shift
+    file=$mistakes_work/case-$field.$language
+    {
+      printf '#include <machineid/machineid.h>\n'
+      printf 'extern const unsigned char app[16];\n'
+      for mistake in "$@"; do
+        body=$(cut -d'|' -f"$field" <<<"$mistake")
+        printf 'int f%s(void);\nint f%s(void) { %s }\n' "$line" "$line" "$body"
+        line=$((line + 2))
+      done
+    } >"$file"
+    "$compiler" "${options[@]}" "${includes[@]}" -c -o "$mistakes_work/case.o" "$file" 2>&1 |
+      sed -n "s|^$file:\([0-9]*\):[0-9]*: warning: .*|\1|p" | sort -un
+  }
+  for language in c cpp; do
+    local candidates=("${CC:-cc}" gcc clang) cases=("${c_cases[@]}") options=(-std=c11)
+    [ $language = cpp ] && candidates=("${CXX:-c++}" g++ clang++) cases=("${cxx_cases[@]}") options=(-std=c++17)
+    local want=""
+    for ((line = 4; line < 4 + 2 * ${#cases[@]}; line += 2)); do want+="$line"$'\n'; done
+    seen=" "
+    for compiler in "${candidates[@]}"; do
+      resolved=$(command -v "$compiler" 2>/dev/null) || continue
+      resolved=$(readlink -f "$resolved")
+      case $seen in *" $resolved "*) continue ;; esac
+      seen+="$resolved "
+      compilers+=("$compiler")
+      said=$(warned_lines "$compiler" $language 2 "${options[@]}" -- "${cases[@]}")
+      if [ "$said" != "${want%$'\n'}" ]; then
+        for mistake in "${cases[@]}"; do
+          name=${mistake%%|*}
+          line=$((4 + 2 * $(printf '%s\n' "${cases[@]}" | grep -nxF -- "$mistake" | cut -d: -f1) - 2))
+          grep -qx "$line" <<<"$said" || wrong "$compiler: no warning for $name"
+        done
+      fi
+      right=$(warned_lines "$compiler" $language 3 "${options[@]}" -Wall -Wextra -- "${cases[@]}")
+      [ -z "$right" ] || wrong "$compiler: warnings for calls written rightly, on lines $(echo $right)"
+    done
+  done
+  [ $failed = 1 ] || ok "${#c_cases[@]} mistakes in C and ${#cxx_cases[@]} in C++ each draw a warning from ${compilers[*]}, with no option asked for, and none written rightly"
+}
+
 case $what in
   symbols) symbols "$@" ;;
+  mistakes) mistakes "$@" ;;
   plugin) plugin "$@" ;;
   abi) abi "$@" ;;
   abi-write)
@@ -230,6 +312,6 @@ case $what in
       --type-id-style hash "$2" >"$1"
     ;;
   abi-self-test) abi_self_test "$@" ;;
-  *) echo "usage: tests/library.sh symbols|plugin|abi|abi-write|abi-self-test ..." >&2; exit 2 ;;
+  *) echo "usage: tests/library.sh symbols|plugin|mistakes|abi|abi-write|abi-self-test ..." >&2; exit 2 ;;
 esac
 exit $failed

@@ -6,6 +6,7 @@
 #include <machineid/machineid.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -25,15 +26,20 @@
 #include <new>
 #include <optional>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "identifier_cases.h"
 #include "sandbox.h"
+
+// The forms of 1.3 and 1.4 that 1.5 marks as deprecated are among what these tests check.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
 namespace {
 
@@ -111,9 +117,14 @@ class LibraryTest : public testing::Test {
   // Runs `body` in a child whose "/" is the tree, as `user` when one is given, and returns the
   // texts it reported. The child is forked from a process that has read no identifier, so it
   // starts with nothing kept.
+  // Each of `covers`, a file or folder of the host and a path in the tree, is bound over that path
+  // after the borrowed folders.
+  using Covers = std::vector<std::pair<std::string, std::string> >;
   std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body,
-                                   std::optional<uid_t> user = std::nullopt) const {
-    const auto texts = sandbox::Entry(root_.string(), binds_, user).run(body);
+                                   std::optional<uid_t> user = std::nullopt, const Covers& covers = {}) const {
+    sandbox::Entry entry(root_.string(), binds_, user);
+    for (const auto& [host, place] : covers) entry.bind(host, place);
+    const auto texts = entry.run(body);
     EXPECT_TRUE(texts) << "the child could not enter its tree or report";
     return texts.value_or(std::vector<std::string>{});
   }
@@ -240,6 +251,105 @@ std::string checked_id_or_error(const machineid::Id128& id) {
   return id.error ? "error " + std::to_string(id.error.value()) : id.hex();
 }
 
+// A compile-time app ID, as a program keeps one; parse() of anything else is a failure, which
+// static_assert() refuses.
+constexpr machineid::Id128 kAppIdConstant = machineid::parse("8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718");
+static_assert(kAppIdConstant && kAppIdConstant.ok() && kAppIdConstant.bytes == kAppIdBytes);
+static_assert(machineid::parse("8E5C8F2A7E0D4C42A1C2B3D4E5F60718") == kAppIdConstant);
+static_assert(!machineid::parse("8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f6071") &&
+              machineid::parse("").error == machineid::Error(EINVAL));
+static_assert(machineid::Id128().is_null() && !kAppIdConstant.is_null());
+static_assert(std::is_trivially_copyable_v<machineid::Id128> && std::is_trivially_destructible_v<machineid::Id128>);
+// The results that a caller must not drop.
+static_assert(noexcept(machineid::boot_id128()) && noexcept(machineid::random_id128()));
+
+// An Id128 is a value: equal to itself and to nothing else, ordered by its bytes and then by its
+// error, a key of ordered and unordered containers, printed as its digits or as its failure; and
+// success is tested alike on an Id128 and on a Lookup.
+TEST(CppInterface, Id128IsAValue) {
+  const machineid::Id128 low = machineid::parse("00000000000000000000000000000001");
+  const machineid::Id128 failed = machineid::parse("no identifier");
+  EXPECT_EQ(kAppIdConstant, machineid::Id128(kAppIdBytes));
+  EXPECT_NE(kAppIdConstant, low);
+  EXPECT_LT(low, kAppIdConstant);
+  EXPECT_LT(machineid::Id128(), failed);  // the same zeros, and an error
+  EXPECT_NE(machineid::Id128(), failed);
+  EXPECT_EQ(failed, machineid::Id128({}, machineid::Error(EINVAL)));
+  const std::set<machineid::Id128> ordered = {kAppIdConstant, low, failed, low};
+  EXPECT_EQ(ordered.size(), 3U);
+  std::unordered_map<machineid::Id128, int> seen;
+  for (const auto& id : {kAppIdConstant, low, kAppIdConstant, failed}) ++seen[id];
+  EXPECT_EQ(seen.size(), 3U);
+  EXPECT_EQ(seen[kAppIdConstant], 2);
+  EXPECT_NE(std::hash<machineid::Id128>()(low), std::hash<machineid::Id128>()(kAppIdConstant));
+  std::ostringstream out;
+  out << kAppIdConstant << " " << failed;
+  EXPECT_EQ(out.str(), std::string(testing_cases::kAppId) + " (no identifier: " + std::strerror(EINVAL) + ")");
+  std::wostringstream wide;
+  wide << low;
+  EXPECT_EQ(wide.str(), L"00000000000000000000000000000001");
+  const auto success = [](const auto& result) { return static_cast<bool>(result) && result.ok(); };
+  EXPECT_TRUE(success(low));
+  EXPECT_FALSE(success(failed));
+  EXPECT_TRUE(success(machineid::Lookup{"id", "", {}}));
+  EXPECT_FALSE(success(machineid::Lookup{"", "machineid: failed", std::make_error_code(std::errc::io_error)}));
+  // The error reads as 1.4's std::error_code did.
+  const std::error_code code = failed.error;
+  EXPECT_EQ(code, std::errc::invalid_argument);
+  EXPECT_EQ(failed.error, std::errc::invalid_argument);
+  EXPECT_EQ(failed.error.message(), code.message());
+  EXPECT_EQ(&failed.error.category(), &std::system_category());
+  EXPECT_EQ(machineid::Id128(kAppIdBytes, std::make_error_code(std::errc::io_error)).error.value(), EIO);
+}
+
+// The helpers of values in C: equality, the null identifier, and NULL for either.
+TEST(CInterface, ComparesIdentifiers) {
+  const unsigned char zeros[16] = {};
+  unsigned char one[16] = {};
+  one[15] = 1;
+  unsigned char other_one[16] = {};
+  other_one[15] = 1;
+  EXPECT_EQ(machineid_id128_equal(one, other_one), 1);
+  EXPECT_EQ(machineid_id128_equal(one, zeros), 0);
+  EXPECT_EQ(machineid_id128_equal(nullptr, nullptr), 1);
+  EXPECT_EQ(machineid_id128_equal(one, nullptr), 0);
+  EXPECT_EQ(machineid_id128_is_null(zeros), 1);
+  EXPECT_EQ(machineid_id128_is_null(one), 0);
+  EXPECT_EQ(machineid_id128_is_null(nullptr), 1);
+}
+
+// A random identifier is a version-4 UUID of RFC 4122's variant, each one new, from both
+// interfaces; where the kernel gives no random bytes, both say so, with zeros, and make none up.
+TEST(BothInterfaces, MakeRandomIdentifiersFromTheKernelAlone) {
+  std::set<machineid::Id128> made;
+  for (int i = 0; i < 64; ++i) {
+    unsigned char bytes[16];
+    ASSERT_EQ(machineid_random_id128(bytes), 0);
+    const machineid::Id128 id = machineid::random_id128();
+    ASSERT_TRUE(id);
+    for (const auto& each : {machineid::Id128(std::to_array(bytes)), id}) {
+      EXPECT_EQ(each.bytes[6] >> 4U, 4) << each;
+      EXPECT_EQ(each.bytes[8] >> 6U, 2) << each;
+      made.insert(each);
+    }
+  }
+  EXPECT_EQ(made.size(), 128U);
+  EXPECT_EQ(machineid_random_id128(nullptr), EINVAL);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    if (!sandbox::refuse_calls({SYS_getrandom}, ENOSYS)) ::_exit(3);
+    unsigned char bytes[16];
+    std::memset(bytes, 0xFF, sizeof bytes);
+    const bool c_refused = machineid_random_id128(bytes) == ENOSYS && machineid_id128_is_null(bytes) == 1;
+    const machineid::Id128 id = machineid::random_id128();
+    ::_exit(c_refused && id.error == std::errc::function_not_supported && id.is_null() ? 0 : 1);
+  }
+  int status = -1;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0) << "3: no filter of system calls; 1: a random identifier without random bytes";
+}
+
 // What each interface and form gives for the checked identifier and the app-specific one: each call
 // in C and in C++, with the app ID as bytes and as text (and in C as no text at all).
 std::vector<std::string> checked_and_app_specific(const char* app_id) {
@@ -255,10 +365,15 @@ std::vector<std::string> checked_and_app_specific(const char* app_id) {
   // The 16-byte form, from the app ID's 16 bytes.
   unsigned char app_bytes[16];
   const int app_bytes_returned = machineid_app_specific_id128(kAppIdBytes.data(), app_bytes);
+  // The C++ form, for the app ID as an array, as a braced list and as a compile-time Id128.
   const machineid::Id128 app = machineid::app_specific(kAppIdBytes);
+  const bool forms_agree =
+      app == machineid::app_specific({0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42, 0xa1, 0xc2, 0xb3, 0xd4, 0xe5,
+                                      0xf6, 0x07, 0x18}) &&
+      app == machineid::app_specific(kAppIdConstant);
   texts.insert(texts.end(), {std::to_string(app_bytes_returned),
                              app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
-                             checked_id_or_error(app)});
+                             checked_id_or_error(app) + (forms_agree ? "" : " (the forms differ)")});
   if (app_id != nullptr) {
     const machineid::Lookup lookup = machineid::app_specific(app_id);
     texts.insert(texts.end(), {lookup.id, lookup.failure, std::to_string(lookup.error.value())});
@@ -306,9 +421,10 @@ TEST_F(LibraryTest, BothInterfacesJudgeEachContentOfTheFileAsSystemdDoes) {
         failure += "uninitialized";
         error = ENOPKG;
         break;
+      case Judged::misspelled:
       case Judged::invalid:
         failure += "not a machine identifier";
-        error = EUCLEAN;
+        error = c.judged == Judged::invalid ? EUCLEAN : EINVAL;
         break;
     }
     EXPECT_EQ(got, want_checked_and_app_specific(true, std::string(c.id), error, std::string(c.app), std::string(c.app),
@@ -493,16 +609,23 @@ std::string error_of_text(const std::string& message) {
   return "error (" + text + ")";
 }
 
-// What libsystemd's sd_id128_get_machine() and sd_id128_get_machine_app_specific() give, through
-// the probe at /probe in the tree, which prints one line each; and in `credentials` the line of
-// the credentials it asked with.
-SystemdView libsystemd_view(std::string& credentials) {
+// What libsystemd gives, through the probe at /probe in the tree, which prints one line each: for
+// the machine sd_id128_get_machine() and sd_id128_get_machine_app_specific(), for the boot
+// sd_id128_get_boot() and sd_id128_get_boot_app_specific(); and the line of the credentials it
+// asked with.
+struct ProbeReport {
+  SystemdView machine;
+  SystemdView boot;
+  std::string credentials;
+};
+
+ProbeReport libsystemd_report() {
   std::istringstream lines(output_of("/probe " + std::string(kAppId)));
-  SystemdView view;
-  std::getline(lines, view.id);
-  std::getline(lines, view.app);
-  std::getline(lines, credentials);
-  return view;
+  ProbeReport report;
+  for (std::string* line : {&report.machine.id, &report.machine.app, &report.boot.id, &report.boot.app,
+                            &report.credentials})
+    std::getline(lines, *line);
+  return report;
 }
 
 // This process's credentials as the probe prints its own: the lines of /proc/self/status that name
@@ -614,12 +737,12 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
     place("var/lib/dbus/machine-id", dbus);
     const auto got = in_tree(
         [with_cli] {
-          std::string credentials;
-          const SystemdView lib = libsystemd_view(credentials);
+          const ProbeReport report = libsystemd_report();
+          const SystemdView& lib = report.machine;
           const SystemdView cli = with_cli ? systemd_id128_view() : lib;
           const SystemdView ours = library_view();
-          return std::vector<std::string>{lib.id,  lib.app,  cli.id,      cli.app,
-                                          ours.id, ours.app, credentials, own_credentials()};
+          return std::vector<std::string>{lib.id,  lib.app,  cli.id, cli.app, ours.id, ours.app, report.credentials,
+                                          own_credentials()};
         },
         kNobody);
     EXPECT_EQ(got.size(), 8U);
@@ -656,6 +779,70 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
       }
     }
     EXPECT_EQ(ours, want);
+  }
+}
+
+// The identifier of the boot, and the one for kAppId, against libsystemd's on the same kernel file:
+// the system's own; every content of the table bound over it; the file missing from the process
+// file system, and missing where /proc is another file system (early in a boot, or in a bare
+// container); a folder in its place, and a file that the user cannot read. The expected answer is
+// libsystemd's; from a libsystemd older than 257 three differences are allowed, where the library
+// gives 257's answer: EINVAL for EUCLEAN, ENOENT for ENOSYS, and the null identifier for ENOMEDIUM.
+TEST_F(LibraryTest, BootIdentifierAgreesWithLibsystemd) {
+  if (kSystemdProbe[0] == '\0') GTEST_SKIP() << kNoSystemdProbe;
+  fs::copy_file(kSystemdProbe, root_ / "probe");
+  const fs::path fixtures = root_ / "fixtures";
+  fs::create_directories(fixtures / "empty");
+  fs::create_directories(fixtures / "folder/boot_id");
+  const auto file = [&](const std::string& name, std::string_view contents, fs::perms mode) {
+    std::ofstream(fixtures / name, std::ios::binary) << contents;
+    fs::permissions(fixtures / name, mode);
+    return (fixtures / name).string();
+  };
+  constexpr auto kReadable = fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read;
+  struct Case {
+    std::string what;
+    Covers covers;
+  };
+  std::vector<Case> cases = {
+      {"the system's own", {}},
+      {"missing from /proc", {{(fixtures / "empty").string(), "proc/sys/kernel/random"}}},
+      {"missing, /proc no process file system", {{(fixtures / "empty").string(), "proc"}}},
+      {"a folder", {{(fixtures / "folder").string(), "proc/sys/kernel/random"}}},
+      {"unreadable", {{file("unreadable", testing_cases::kBootIdFiles[0].contents, fs::perms::none),
+                       "proc/sys/kernel/random/boot_id"}}},
+  };
+  int n = 0;
+  for (const auto& c : testing_cases::kBootIdFiles) {
+    const std::string name = "contents-" + std::to_string(n++);
+    cases.push_back({testing::PrintToString(c.contents),
+                     {{file(name, c.contents, kReadable), "proc/sys/kernel/random/boot_id"}}});
+  }
+  constexpr uid_t kNobody = 65534;
+  const std::string null_id(32, '0');
+  const auto error = [](int number) { return "error " + std::to_string(number); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto got = in_tree(
+        [] {
+          const SystemdView lib = libsystemd_report().boot;
+          const std::string app = checked_id_or_error(machineid::boot_app_specific(kAppIdBytes));
+          return std::vector<std::string>{lib.id, lib.app, checked_id_or_error(machineid::boot_id128()), app};
+        },
+        kNobody, c.covers);
+    ASSERT_EQ(got.size(), 4U);
+    SystemdView want{got[0], got[1]};
+    const SystemdView ours{got[2], got[3]};
+    if (kSystemdVersion < 257) {
+      for (auto [wanted, found] : {std::pair{&want.id, &ours.id}, std::pair{&want.app, &ours.app}}) {
+        if ((*wanted == error(EINVAL) && *found == error(EUCLEAN)) ||
+            (*wanted == error(ENOENT) && *found == error(ENOSYS)))
+          *wanted = *found;
+      }
+      if (want.id == null_id && ours.id == error(ENOMEDIUM)) want = ours;
+    }
+    EXPECT_EQ(ours, want);
+    EXPECT_FALSE(ours.id.empty());
   }
 }
 

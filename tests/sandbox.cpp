@@ -5,14 +5,17 @@
 
 #include <fcntl.h>
 #include <linux/capability.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/mount.h>
+#include <sys/prctl.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstddef>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -192,6 +195,11 @@ Entry::Entry(std::string root, const std::vector<std::string>& borrowed, std::op
   gid_map_ = map_of(user.value_or(::getegid()), ::getegid());
 }
 
+Entry& Entry::bind(const std::string& host, const std::string& place) {
+  binds_.emplace_back(host, root_ + "/" + place);
+  return *this;
+}
+
 bool Entry::enter() const {
   if (way_ == Way::none || !private_mounts(way_, uid_map_, gid_map_)) return false;
   for (const auto& [host, place] : binds_) {
@@ -233,6 +241,22 @@ std::optional<std::vector<std::string>> Entry::run(const std::function<std::vect
     at = colon + 1 + size;
   }
   return texts;
+}
+
+bool filter_calls(std::vector<sock_filter> program) {
+  program.insert(program.begin(), BPF_STMT(BPF_LD | BPF_W | BPF_ABS, offsetof(seccomp_data, nr)));
+  const sock_fprog filter{static_cast<unsigned short>(program.size()), program.data()};
+  return ::prctl(PR_SET_NO_NEW_PRIVS, 1, 0, 0, 0) == 0 && ::prctl(PR_SET_SECCOMP, SECCOMP_MODE_FILTER, &filter) == 0;
+}
+
+bool refuse_calls(const std::vector<long>& numbers, int error) {
+  std::vector<sock_filter> program;
+  for (const long number : numbers) {
+    program.push_back(BPF_JUMP(BPF_JMP | BPF_JEQ | BPF_K, static_cast<__u32>(number), 0, 1));
+    program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ERRNO | static_cast<__u32>(error)));
+  }
+  program.push_back(BPF_STMT(BPF_RET | BPF_K, SECCOMP_RET_ALLOW));
+  return filter_calls(std::move(program));
 }
 
 }  // namespace sandbox

@@ -3,6 +3,7 @@
 // chroot(2) and the user to run as, made with or without root.
 #pragma once
 
+#include <linux/filter.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -51,6 +52,10 @@ class Entry {
   // privilege; otherwise as the test's own user.
   Entry(std::string root, const std::vector<std::string>& borrowed, std::optional<uid_t> user);
 
+  // Binds `host` (a file or a folder) over `place`, a path in the tree, after the borrowed
+  // folders, so that it may cover something of theirs: a file of the system's /proc, say.
+  Entry& bind(const std::string& host, const std::string& place);
+
   // In the forked child: makes the namespaces, the binds and the chroot, and becomes the user, with
   // the credentials and capabilities that a program it executes has, so that what the child does
   // itself and what such a program does are done with the same rights. Returns false when a step
@@ -70,5 +75,13 @@ class Entry {
   std::string uid_map_;
   std::string gid_map_;
 };
+
+// Installs a filter of system calls from here on, in this process and what it executes, as a
+// container may: `program` decides each call, from the call's number at first; false when the
+// kernel refuses the filter.
+bool filter_calls(std::vector<sock_filter> program);
+
+// Fails the system calls `numbers` with `error`, as a filter that does not know them would.
+bool refuse_calls(const std::vector<long>& numbers, int error);
 
 }  // namespace sandbox

@@ -1,8 +1,8 @@
 /* SPDX-License-Identifier: MIT */
-/* Asks libsystemd for this machine's identifier, and for the one of the application named by the
- * argument, and prints each as 32 digits, one a line, or as "error N" with N the positive error
- * number it gave; then the credentials it asked with: the lines of /proc/self/status that name its
- * user, groups and capabilities, on one line. */
+/* Asks libsystemd for this machine's identifier and for the one of the application named by the
+ * argument, then for the same of this boot, and prints each as 32 digits, one a line, or as
+ * "error N" with N the positive error number it gave; then the credentials it asked with: the lines
+ * of /proc/self/status that name its user, groups and capabilities, on one line. */
 #include <stdio.h>
 #include <string.h>
 #include <systemd/sd-id128.h>
@@ -25,6 +25,8 @@ int main(int argc, char** argv) {
   print(sd_id128_get_machine(&id), id);
   if (argc < 2 || sd_id128_from_string(argv[1], &app) < 0) return 2;
   print(sd_id128_get_machine_app_specific(app, &id), id);
+  print(sd_id128_get_boot(&id), id);
+  print(sd_id128_get_boot_app_specific(app, &id), id);
   status = fopen("/proc/self/status", "r");
   while (status != NULL && fgets(line, sizeof line, status) != NULL) {
     for (size_t i = 0; i < sizeof credentials / sizeof credentials[0]; ++i) {

@@ -1,6 +1,7 @@
 /* SPDX-License-Identifier: MIT */
 /* This machine's identifier, for C and C++ programs: read as the telemetry command reads it, or
- * checked as systemd checks it, and the app-specific identifier to send in its place. */
+ * checked as systemd checks it; the identifier of this boot; and the app-specific identifiers to send
+ * in their place. */
 #pragma once
 
 #include <machineid/version.h>
@@ -15,12 +16,27 @@
  * Error numbers are positive, as errno's are: 0 is success, ENOENT a file that is absent. (Code
  * that tests a result with "< 0" sees no failure at all: test it with "!= 0".)
  *
- * What is kept between calls: machineid_id128() and the app-specific functions keep the first
- * checked identifier that any of them finds, for the life of the process, as systemd's library
- * does; later calls read no file, and a change of /etc/machine-id is seen by the next process. A
- * failure is never kept: a call after one reads the files again, so that a program that waits for
- * a first boot to finish sees the identifier once it is written. machineid_get() keeps nothing
- * and reads the file on every call. */
+ * What is kept between calls: machineid_id128() and the app-specific functions of the machine keep
+ * the first checked identifier that any of them finds, for the life of the process, as systemd's
+ * library does; later calls read no file, and a change of /etc/machine-id is seen by the next
+ * process. So do the functions of the boot with its identifier. A failure is never kept: a call
+ * after one reads the file again, so that a program that waits for a first boot to finish sees the
+ * identifier once it is written. machineid_get() keeps nothing and reads the file on every call. */
+
+/* What lets a compiler catch the mistakes it can see: a result that tells of a failure and is
+ * dropped (MACHINEID_CHECK, with GCC and clang), and in C a buffer shorter than the call reads or
+ * writes ("id[MACHINEID_AT_LEAST 16]", C's "id[static 16]", which C++ has no words for). Such a
+ * parameter may not be NULL in C; the functions still refuse a NULL with EINVAL. */
+#if defined(__GNUC__) || defined(__clang__)
+#define MACHINEID_CHECK __attribute__((warn_unused_result))
+#else
+#define MACHINEID_CHECK
+#endif
+#if !defined(__cplusplus) && defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#define MACHINEID_AT_LEAST static
+#else
+#define MACHINEID_AT_LEAST
+#endif
 
 #ifdef __cplusplus
 #define MACHINEID_NOEXCEPT noexcept
@@ -72,7 +88,7 @@ struct machineid_lookup {
  * so that it takes the file's size and a page. The call blocks while a read does: a FIFO at either
  * path makes it wait for a writer. Reads interrupted by a signal are repeated. Release the result
  * with machineid_release(). */
-int machineid_get(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
+MACHINEID_CHECK int machineid_get(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
 
 /* Fills `lookup` with this machine's identifier for the application `app_id`, as 32 lower-case
  * hexadecimal digits: machineid_app_specific_id128() for the app ID written as text.
@@ -82,7 +98,7 @@ int machineid_get(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
  * which is checked before any file is read; the error of machineid_id128() when there is no
  * checked identifier; ENOMEM and EINVAL for `lookup` as machineid_get() gives them. Release the
  * result with machineid_release(). */
-int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
+MACHINEID_CHECK int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
 
 /* Frees what machineid_get() or machineid_app_specific() gave `lookup`, and sets every field to NULL
  * or 0, so that a second release does nothing. `lookup` may be NULL. */
@@ -94,16 +110,19 @@ void machineid_release(struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
  *   ...);
  *   ENOMEDIUM when the file is empty or its identifier all zeros;
  *   ENOPKG when it reads "uninitialized", as on a system that has not set its identifier yet;
+ *   EINVAL when it holds 13 or 14 bytes that are not that word and at most one line feed (as
+ *   systemd 257 says of contents of that size);
  *   EUCLEAN for anything else that is not 32 hexadecimal digits (in either case) and at most one
  *   line feed (systemd before 257 said EINVAL);
- *   ENOENT when /etc/machine-id does not exist, and /var/lib/dbus/machine-id, checked the same way
- *   in that case only (for systems that run D-Bus without systemd), gives no identifier either;
+ *   ENOENT when opening /etc/machine-id finds no file (it is absent, a link that leads nowhere, or
+ *   under a folder that is), and /var/lib/dbus/machine-id, checked the same way in that case only
+ *   (for systems that run D-Bus without systemd), gives no identifier either;
  *   EINVAL when `id` is NULL.
  *
  * The first identifier found is kept for the life of the process (see the top of this header).
  * Reads at most 34 bytes of a file, so its contents cannot make the call slow or large; a FIFO
  * still makes it wait for a writer. Reads interrupted by a signal are repeated. */
-int machineid_id128(unsigned char id[16]) MACHINEID_NOEXCEPT;
+MACHINEID_CHECK int machineid_id128(unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
 
 /* This machine's identifier for the application `app_id`, into the 16 bytes at `id`: the form of
  * it to send anywhere, as the machine identifier is confidential (machine-id(5)), while this keyed
@@ -115,21 +134,66 @@ int machineid_id128(unsigned char id[16]) MACHINEID_NOEXCEPT;
  * Make an app ID once (with `systemd-id128 new`, say) and keep its 16 bytes in the application's
  * code. Returns 0, or an error number with `id` all zeros: that of machineid_id128(), or EINVAL
  * when either pointer is NULL. Allocates nothing; after the first call it costs the hash alone. */
-int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) MACHINEID_NOEXCEPT;
+MACHINEID_CHECK int machineid_app_specific_id128(const unsigned char app_id[MACHINEID_AT_LEAST 16],
+                                                 unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* The identifier of this boot, which the kernel makes anew at each boot and gives as a UUID in
+ * /proc/sys/kernel/random/boot_id, into the 16 bytes at `id`: systemd's sd_id128_get_boot(). It
+ * tells one boot of the machine from the others, so that a program can tell a restart from a
+ * reboot. Returns 0, or an error number with `id` all zeros:
+ *   the error of opening or reading the file as it is (EACCES, EISDIR, ...);
+ *   ENOSYS when the file is missing and no process file system is mounted at /proc, as early in a
+ *   boot or in a bare container (systemd before 257 said ENOENT);
+ *   ENOMEDIUM when the file is empty or its identifier all zeros (systemd before 257 gave the
+ *   zeros);
+ *   ENOPKG when it reads "uninitialized", and EINVAL for 13 or 14 bytes that are not that word,
+ *   as for machineid_id128();
+ *   EUCLEAN for anything else that is not a UUID (in either case) and at most one line feed
+ *   (systemd before 257 said EINVAL);
+ *   EINVAL when `id` is NULL.
+ * The first identifier found is kept for the life of the process, as it stays the same until the
+ * machine boots again. */
+MACHINEID_CHECK int machineid_boot_id128(unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* This boot's identifier for the application `app_id`, into the 16 bytes at `id`: systemd's
+ * sd_id128_get_boot_app_specific(), the keyed hash of machineid_boot_id128() as
+ * machineid_app_specific_id128() is of the machine's. Returns 0, or an error number with `id` all
+ * zeros: that of machineid_boot_id128(), or EINVAL when either pointer is NULL. */
+MACHINEID_CHECK int machineid_boot_app_specific_id128(const unsigned char app_id[MACHINEID_AT_LEAST 16],
+                                                      unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* Returns 1 when the 16 bytes at `a` and at `b` are the same identifier, 0 otherwise (two NULLs are
+ * the same): sd_id128_equal(). */
+MACHINEID_CHECK int machineid_id128_equal(const unsigned char a[MACHINEID_AT_LEAST 16],
+                                          const unsigned char b[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* Returns 1 when the 16 bytes at `id` are all zeros, the null identifier, which no machine and no
+ * boot has (or when `id` is NULL), 0 otherwise: sd_id128_is_null(). */
+MACHINEID_CHECK int machineid_id128_is_null(const unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* Writes a new random identifier into the 16 bytes at `id`, marked as a version-4 UUID of the
+ * variant of RFC 4122, as sd_id128_randomize() makes one: for a nonce of an installation, say. The
+ * bytes come from the kernel's random source (getrandom(2)), which early in a boot may make the
+ * call wait until it is ready, and from nothing else. Returns 0, or an error number with `id` all
+ * zeros: ENOSYS where the kernel has no such source (before Linux 3.17, or behind a filter of
+ * system calls), as there is no weaker one to fall back to; EINVAL when `id` is NULL. */
+MACHINEID_CHECK int machineid_random_id128(unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
 
 /* Writes the 16 bytes at `id` as 32 lower-case hexadecimal digits and a NUL byte into `text`, which
  * has room for MACHINEID_ID128_TEXT_SIZE bytes, and returns `text`; NULL when either is NULL. */
-char* machineid_format_id128(const unsigned char id[16], char text[33]) MACHINEID_NOEXCEPT;
+char* machineid_format_id128(const unsigned char id[MACHINEID_AT_LEAST 16],
+                             char text[MACHINEID_AT_LEAST 33]) MACHINEID_NOEXCEPT;
 
 /* Writes the 16 bytes at `id` as a UUID, 8-4-4-4-12 lower-case hexadecimal digits with dashes
  * between, and a NUL byte, into `text`, which has room for MACHINEID_UUID_TEXT_SIZE bytes, and
  * returns `text`; NULL when either is NULL. */
-char* machineid_format_uuid(const unsigned char id[16], char text[37]) MACHINEID_NOEXCEPT;
+char* machineid_format_uuid(const unsigned char id[MACHINEID_AT_LEAST 16],
+                            char text[MACHINEID_AT_LEAST 37]) MACHINEID_NOEXCEPT;
 
 /* Parses `text`, 32 hexadecimal digits or a UUID with its four dashes, in either case and nothing
  * more, into the 16 bytes at `id`. Returns 0, or EINVAL with `id` all zeros for anything else, or
  * when `text` is NULL; EINVAL, with nothing written, when `id` is NULL. */
-int machineid_parse_id128(const char* text, unsigned char id[16]) MACHINEID_NOEXCEPT;
+MACHINEID_CHECK int machineid_parse_id128(const char* text, unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
 
 /* Returns the length of the part of the `length` bytes at `bytes` between its first and its last
  * character that is not white space (the Unicode White_Space property, decoded as UTF-8 inward from
@@ -139,7 +203,7 @@ int machineid_parse_id128(const char* text, unsigned char id[16]) MACHINEID_NOEX
 size_t machineid_trim(const char* bytes, size_t length, size_t* offset) MACHINEID_NOEXCEPT;
 
 /* Returns the version of the library actually linked or loaded, as MACHINEID_VERSION_STRING spells
- * it ("1.4.0"), which may be later than the headers a program was built with. */
+ * it ("1.5.0"), which may be later than the headers a program was built with. */
 const char* machineid_version(void) MACHINEID_NOEXCEPT;
 
 #ifdef __cplusplus
@@ -153,6 +217,8 @@ const char* machineid_version(void) MACHINEID_NOEXCEPT;
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
+#include <functional>
+#include <iosfwd>
 #include <new>
 #include <string>
 #include <string_view>
@@ -160,8 +226,103 @@ const char* machineid_version(void) MACHINEID_NOEXCEPT;
 
 namespace machineid {
 
-// What get() or app_specific() found: the identifier when `failure` is empty, otherwise the reason
-// there is none.
+// Success or the error number of a failure, in the system category: what an Id128 carries beside
+// its bytes. A literal type, so that an Id128 is one; it reads as std::error_code does, and turns
+// into one.
+class Error {
+ public:
+  constexpr Error() noexcept = default;
+  constexpr explicit Error(int number) noexcept : number_(number) {}
+  // As 1.4's Id128 held its failure.
+  Error(const std::error_code& code) noexcept : number_(code.value()) {}  // NOLINT(google-explicit-constructor)
+
+  // The error number; 0 for success.
+  [[nodiscard]] constexpr int value() const noexcept { return number_; }
+  // True for a failure.
+  constexpr explicit operator bool() const noexcept { return number_ != 0; }
+  [[nodiscard]] std::error_code code() const noexcept {
+    return number_ != 0 ? std::error_code(number_, std::system_category()) : std::error_code();
+  }
+  operator std::error_code() const noexcept { return code(); }  // NOLINT(google-explicit-constructor)
+  [[nodiscard]] const std::error_category& category() const noexcept { return code().category(); }
+  [[nodiscard]] std::string message() const { return code().message(); }
+
+  friend constexpr bool operator==(Error a, Error b) noexcept { return a.number_ == b.number_; }
+  friend constexpr bool operator!=(Error a, Error b) noexcept { return a.number_ != b.number_; }
+  friend bool operator==(Error a, std::errc b) noexcept { return a.code() == b; }
+  friend bool operator!=(Error a, std::errc b) noexcept { return a.code() != b; }
+  friend bool operator==(std::errc a, Error b) noexcept { return b.code() == a; }
+  friend bool operator!=(std::errc a, Error b) noexcept { return b.code() != a; }
+
+ private:
+  int number_ = 0;
+};
+
+// A 128-bit identifier: its 16 bytes, or all zeros and the error of the call that gave none. A
+// value, usable at compile time: compared, ordered, hashed (std::hash) and printed as 32 digits,
+// or as "(no identifier: MESSAGE)" for a failure.
+class Id128 {
+ public:
+  constexpr Id128() noexcept = default;
+  // The identifier of these bytes, or a failure: 1.4's aggregate of the two.
+  constexpr Id128(const std::array<std::uint8_t, 16>& bytes_of, Error error_of = Error()) noexcept  // NOLINT
+      : bytes(bytes_of), error(error_of) {}
+
+  // True for an identifier, false for a failure: the test of success that Lookup answers too.
+  constexpr explicit operator bool() const noexcept { return !error; }
+  [[nodiscard]] constexpr bool ok() const noexcept { return !error; }
+  // True for the null identifier, all zeros, which no machine and no boot has.
+  [[nodiscard]] constexpr bool is_null() const noexcept {
+    for (const std::uint8_t byte : bytes) {
+      if (byte != 0) return false;
+    }
+    return true;
+  }
+
+  // The identifier as machine-id(5) writes it, 32 lower-case hexadecimal digits; "" for a failure,
+  // which has none to give: test the Id128 first.
+  [[nodiscard]] std::string hex() const {
+    if (error) return {};
+    char text[MACHINEID_ID128_TEXT_SIZE];
+    return machineid_format_id128(bytes.data(), text);
+  }
+
+  // The identifier as a UUID with dashes, in lower case; "" for a failure.
+  [[nodiscard]] std::string uuid() const {
+    if (error) return {};
+    char text[MACHINEID_UUID_TEXT_SIZE];
+    return machineid_format_uuid(bytes.data(), text);
+  }
+
+  // Equal when both bytes and error are; ordered by the bytes, then by the error.
+  friend constexpr bool operator==(const Id128& a, const Id128& b) noexcept { return compare(a, b) == 0; }
+  friend constexpr bool operator!=(const Id128& a, const Id128& b) noexcept { return compare(a, b) != 0; }
+  friend constexpr bool operator<(const Id128& a, const Id128& b) noexcept { return compare(a, b) < 0; }
+  friend constexpr bool operator>(const Id128& a, const Id128& b) noexcept { return compare(a, b) > 0; }
+  friend constexpr bool operator<=(const Id128& a, const Id128& b) noexcept { return compare(a, b) <= 0; }
+  friend constexpr bool operator>=(const Id128& a, const Id128& b) noexcept { return compare(a, b) >= 0; }
+
+  template <class Char, class Traits>
+  friend std::basic_ostream<Char, Traits>& operator<<(std::basic_ostream<Char, Traits>& out, const Id128& id) {
+    const std::string text = id ? id.hex() : "(no identifier: " + id.error.message() + ")";
+    for (const char c : text) out << out.widen(c);
+    return out;
+  }
+
+  std::array<std::uint8_t, 16> bytes{};
+  Error error{};
+
+ private:
+  static constexpr int compare(const Id128& a, const Id128& b) noexcept {
+    for (std::size_t i = 0; i < a.bytes.size(); ++i) {
+      if (a.bytes[i] != b.bytes[i]) return a.bytes[i] < b.bytes[i] ? -1 : 1;
+    }
+    return a.error.value() < b.error.value() ? -1 : a.error.value() > b.error.value() ? 1 : 0;
+  }
+};
+
+// What get() or app_specific(text) found: the identifier when `failure` is empty, otherwise the
+// reason there is none.
 struct Lookup {
   // The identifier: for get(), the trimmed contents of the machine-ID file that was read, never
   // checked and possibly empty; for app_specific(), 32 lower-case hexadecimal digits.
@@ -173,29 +334,29 @@ struct Lookup {
   // std::errc::no_such_file_or_directory for the failure above. (Initialized, so that a caller's
   // aggregate of the first two alone draws no warning of a missing one.)
   std::error_code error{};  // NOLINT(readability-redundant-member-init)
-};
 
-// A 128-bit identifier: its 16 bytes when `error` is empty, otherwise all zeros.
-struct Id128 {
-  std::array<std::uint8_t, 16> bytes{};
-  std::error_code error{};  // NOLINT(readability-redundant-member-init): as in Lookup
-
-  // The identifier as machine-id(5) writes it, 32 lower-case hexadecimal digits; "" on failure.
-  [[nodiscard]] std::string hex() const {
-    if (error) return {};
-    char text[MACHINEID_ID128_TEXT_SIZE];
-    return machineid_format_id128(bytes.data(), text);
-  }
-
-  // The identifier as a UUID with dashes, in lower case; "" on failure.
-  [[nodiscard]] std::string uuid() const {
-    if (error) return {};
-    char text[MACHINEID_UUID_TEXT_SIZE];
-    return machineid_format_uuid(bytes.data(), text);
-  }
+  // True when an identifier was found, as for an Id128.
+  explicit operator bool() const noexcept { return !error; }
+  [[nodiscard]] bool ok() const noexcept { return !error; }
 };
 
 namespace interface_detail {
+
+// The value of each byte as a hexadecimal digit, in either case; 0xFF for a byte that is none.
+struct DigitValues {
+  std::uint8_t of[256];
+};
+constexpr DigitValues digit_values() noexcept {
+  DigitValues values{};
+  for (int c = 0; c < 256; ++c) {
+    values.of[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
+                   : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
+                   : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
+                                          : std::uint8_t{0xFF};
+  }
+  return values;
+}
+inline constexpr DigitValues kDigitValues = digit_values();
 
 // Turns what a C function filled into a Lookup, and releases it, also when a copy throws.
 inline Lookup take(machineid_lookup& found, int error) {
@@ -219,28 +380,74 @@ inline Lookup take(machineid_lookup& found, int error) {
 
 // An Id128 of what a C function wrote, or of its error.
 inline Id128 id128_of(const std::array<std::uint8_t, 16>& bytes, int error) noexcept {
-  if (error != 0) return {{}, std::error_code(error, std::system_category())};
+  if (error != 0) return {{}, Error(error)};
   return {bytes, {}};
 }
 
 }  // namespace interface_detail
 
+// machineid_parse_id128() in C++, at compile time as at run time: 32 hexadecimal digits or a UUID,
+// in either case, as an Id128; std::errc::invalid_argument for anything else. A constant app ID:
+// `constexpr machineid::Id128 kAppId = machineid::parse("8e5c8f2a-7e0d-4c42-a1c2-b3d4e5f60718");`
+// with `static_assert(kAppId);`, which fails to compile for a text that is none.
+[[nodiscard]] constexpr Id128 parse(std::string_view text) noexcept {
+  const bool uuid = text.size() == MACHINEID_UUID_TEXT_SIZE - 1;
+  if (!uuid && text.size() != MACHINEID_ID128_TEXT_SIZE - 1) return {{}, Error(EINVAL)};
+  std::array<std::uint8_t, 16> bytes{};
+  std::size_t at = 0;
+  for (std::size_t i = 0; i < bytes.size(); ++i) {
+    // A UUID's dashes come before its bytes 4, 6, 8 and 10.
+    if (uuid && ((0x550U >> i) & 1U) != 0) {
+      if (text[at] != '-') return {{}, Error(EINVAL)};
+      ++at;
+    }
+    const std::uint8_t high = interface_detail::kDigitValues.of[static_cast<unsigned char>(text[at])];
+    const std::uint8_t low = interface_detail::kDigitValues.of[static_cast<unsigned char>(text[at + 1])];
+    if ((high | low) > 0x0F) return {{}, Error(EINVAL)};
+    bytes[i] = static_cast<std::uint8_t>(high << 4U | low);
+    at += 2;
+  }
+  return {bytes, {}};
+}
+
 // machineid_get() in C++: the command's rule, the trimmed contents of /var/lib/dbus/machine-id or
 // else /etc/machine-id, never checked (for a checked identifier, see id128()). Fails, with `id`
 // empty, when neither file can be read; the failure names the second file only. Blocks as
 // machineid_get() does, and holds a large identifier twice for a moment, as it copies it into the
-// string. Throws nothing but std::bad_alloc, should the result not fit in memory.
-inline Lookup get() {
+// string. Throws std::bad_alloc where the library or the copy has no memory for the identifier, and
+// nothing else; a file larger than memory fails with ENOMEM in the Lookup, as the read does.
+[[nodiscard]] inline Lookup get() {
   machineid_lookup found{};
   const int error = machineid_get(&found);
   return interface_detail::take(found, error);
 }
 
-// machineid_app_specific() in C++: this machine's identifier for the application `app_id`, as 32
-// lower-case hexadecimal digits. Fails with EINVAL when `app_id` is neither 32 hexadecimal digits
-// nor a UUID, and as id128() does when there is no checked identifier. Throws nothing but
-// std::bad_alloc.
-inline Lookup app_specific(std::string_view app_id) {
+// machineid_id128() in C++: /etc/machine-id checked as systemd checks it, or the D-Bus copy where
+// there is no /etc/machine-id; otherwise the error (std::errc::no_such_file_or_directory, ENOMEDIUM,
+// ENOPKG, EUCLEAN, ...).
+[[nodiscard]] inline Id128 id128() noexcept {
+  std::array<std::uint8_t, 16> bytes{};
+  const int error = machineid_id128(bytes.data());
+  return interface_detail::id128_of(bytes, error);
+}
+
+// machineid_app_specific_id128() in C++: this machine's identifier for the application whose app
+// ID is `app_id`, 16 bytes that a constant gives as well as any (parse() at compile time, or
+// `{0x8e, 0x5c, ...}`). Fails as id128() does, or with EINVAL for an app ID that is a failure.
+[[nodiscard]] inline Id128 app_specific(const std::array<std::uint8_t, 16>& app_id) noexcept {
+  std::array<std::uint8_t, 16> bytes{};
+  const int error = machineid_app_specific_id128(app_id.data(), bytes.data());
+  return interface_detail::id128_of(bytes, error);
+}
+[[nodiscard]] inline Id128 app_specific(const Id128& app_id) noexcept {
+  if (app_id.error) return {{}, Error(EINVAL)};
+  return app_specific(app_id.bytes);
+}
+
+// machineid_app_specific() in C++: the same for an app ID written as text, as 32 lower-case digits
+// in a Lookup. Throws nothing but std::bad_alloc.
+[[deprecated("use machineid::app_specific(machineid::parse(app_id)), an Id128")]] [[nodiscard]] inline Lookup
+app_specific(std::string_view app_id) {
   // The C function takes a NUL-terminated app ID, which is at most 36 characters long when it is
   // one. Anything longer, or holding a NUL, is passed on as "", which fails the same way.
   char text[MACHINEID_UUID_TEXT_SIZE] = {};
@@ -252,51 +459,50 @@ inline Lookup app_specific(std::string_view app_id) {
   return interface_detail::take(found, error);
 }
 
-// machineid_app_specific_id128() in C++: this machine's identifier for the application whose app
-// ID is the 16 bytes `app_id`, which a constant gives as well as any:
-// `constexpr std::array<std::uint8_t, 16> kAppId = {0x8e, 0x5c, ...};`. Fails as id128() does.
-inline Id128 app_specific(const std::array<std::uint8_t, 16>& app_id) noexcept {
+// machineid_boot_id128() in C++: the identifier of this boot, or the error.
+[[nodiscard]] inline Id128 boot_id128() noexcept {
   std::array<std::uint8_t, 16> bytes{};
-  const int error = machineid_app_specific_id128(app_id.data(), bytes.data());
+  const int error = machineid_boot_id128(bytes.data());
   return interface_detail::id128_of(bytes, error);
 }
 
-// The same for an app ID that parse() gave; EINVAL when it holds parse()'s error.
-inline Id128 app_specific(const Id128& app_id) noexcept {
-  if (app_id.error) return interface_detail::id128_of({}, EINVAL);
-  return app_specific(app_id.bytes);
-}
-
-// machineid_id128() in C++: /etc/machine-id checked as systemd checks it, or the D-Bus copy where
-// there is no /etc/machine-id; otherwise the error in the system category
-// (std::errc::no_such_file_or_directory, ENOMEDIUM, ENOPKG, EUCLEAN, ...).
-inline Id128 id128() noexcept {
+// machineid_boot_app_specific_id128() in C++: this boot's identifier for the application `app_id`.
+[[nodiscard]] inline Id128 boot_app_specific(const std::array<std::uint8_t, 16>& app_id) noexcept {
   std::array<std::uint8_t, 16> bytes{};
-  const int error = machineid_id128(bytes.data());
+  const int error = machineid_boot_app_specific_id128(app_id.data(), bytes.data());
   return interface_detail::id128_of(bytes, error);
 }
+[[nodiscard]] inline Id128 boot_app_specific(const Id128& app_id) noexcept {
+  if (app_id.error) return {{}, Error(EINVAL)};
+  return boot_app_specific(app_id.bytes);
+}
 
-// machineid_parse_id128() in C++: 32 hexadecimal digits or a UUID, in either case, as an Id128;
-// std::errc::invalid_argument for anything else.
-inline Id128 parse(std::string_view text) noexcept {
-  char copy[MACHINEID_UUID_TEXT_SIZE] = {};
-  if (text.size() >= sizeof copy || text.find('\0') != std::string_view::npos) {
-    return interface_detail::id128_of({}, EINVAL);
-  }
-  text.copy(copy, text.size());
+// machineid_random_id128() in C++: a new random identifier, or the kernel's error.
+[[nodiscard]] inline Id128 random_id128() noexcept {
   std::array<std::uint8_t, 16> bytes{};
-  const int error = machineid_parse_id128(copy, bytes.data());
+  const int error = machineid_random_id128(bytes.data());
   return interface_detail::id128_of(bytes, error);
 }
 
 // machineid_trim() in C++: the slice of `bytes` between its first and its last character that is
 // not white space. Never fails and never copies.
-inline std::string_view trim(std::string_view bytes) noexcept {
+[[nodiscard]] inline std::string_view trim(std::string_view bytes) noexcept {
   size_t offset = 0;
   const size_t length = machineid_trim(bytes.data(), bytes.size(), &offset);
   return {bytes.data() + offset, length};
 }
 
 }  // namespace machineid
+
+// An Id128 as a key of an unordered container.
+template <>
+struct std::hash<machineid::Id128> {
+  std::size_t operator()(const machineid::Id128& id) const noexcept {
+    // FNV-1a over the bytes and the error: an identifier is already as good as random.
+    std::uint64_t mixed = 14695981039346656037ULL;
+    for (const std::uint8_t byte : id.bytes) mixed = (mixed ^ byte) * 1099511628211ULL;
+    return static_cast<std::size_t>((mixed ^ static_cast<unsigned>(id.error.value())) * 1099511628211ULL);
+  }
+};
 
 #endif  // __cplusplus
