@@ -17,6 +17,8 @@ SUITE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
 LINT := $(BUILD)/lint
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
+# What make install put in place, for make uninstall.
+INSTALLED := $(RELEASE)/installed-files.txt
 SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h platform/*.h platform/*.cpp \
                       telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/*.c tests/consumer/*.c tests/consumer/*.cpp \
                       tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp cmake/*.cpp)
@@ -26,7 +28,7 @@ DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
 # The one clang whose fuzzer, formatter and static checks every supported release has.
 CLANG_VERSION := 19
 
-.PHONY: all release run install dist package testing test package-test quick sanitize fuzz matrix cross architectures coverage \
+.PHONY: all release run install uninstall dist package testing test package-test quick sanitize fuzz matrix cross architectures coverage \
         distribution-root bench lint format clean
 
 all: release
@@ -46,6 +48,14 @@ run: release
 # finds the shared library once `ldconfig` has run.
 install: release
 	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --strip $(if $(COMPONENT),--component $(COMPONENT))
+	DESTDIR=$(DESTDIR) cmake -DACTION=record -DBUILD_DIR=$(RELEASE) -DLIST=$(INSTALLED) $(if $(COMPONENT),-DCOMPONENT=$(COMPONENT)) \
+	  -P cmake/installed_files.cmake
+
+# Removes every file that make install put in place, whatever PREFIX, DESTDIR and COMPONENT it was
+# given, and the folders of the library's own that are left empty; with sudo where the install took
+# it. (A package of the system's own is not touched: its files are not in the list.)
+uninstall:
+	cmake -DACTION=remove -DLIST=$(INSTALLED) -P cmake/installed_files.cmake
 
 # The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
 dist:

@@ -5,9 +5,10 @@
 # Usage: tests/install.sh prefix BUILD_DIR CONSUMER_DIR
 #          installs a build into a fresh prefix and checks what lands where: what belongs to the
 #          prefix and nothing that only a package needs, the executable as built, stripped only when
-#          asked; then builds programs of another project against the installed library each way
-#          that projects find a library (its CMake package, a C project's, pkg-config, plain -I and
-#          -L flags), in C++ with each C++ library and ABI and in C with the C compiler alone, and
+#          asked, and removed without a trace as make uninstall removes it; then builds programs of
+#          another project against the installed library each way that projects find a library (its
+#          CMake package, a C project's, pkg-config, the archive alone as pkg-config names it, plain
+#          -I and -L flags), in C++ with each C++ library and ABI and in C with the C compiler alone, and
 #          runs each beside the installed command, with an identifier and with none, in trees of
 #          their own (TELEMETRY_IN_TREE names the runner)
 #        tests/install.sh strip BUILD_DIR     (READELF and NM name the readelf and nm of the build's machine)
@@ -49,6 +50,17 @@ prefix() {
   same "cmake --install --strip leaves no symbols" \
     "$(symbols "$stripped/bin/telemetry") $(symbols "$stripped/$lib/libmachineid.so.$version")" "0 0"
   same "stripping keeps the command's build ID" "$("$elf" build-id "$stripped/bin/telemetry" | grep -c .)" 1
+  # make uninstall's removal of what make install recorded: every file of the install and the
+  # library's own folders, and nothing of anyone else's.
+  local files=$work/installed-files.txt
+  touch "$stripped/$lib/pkgconfig/another.pc"
+  if cmake -DACTION=record -DBUILD_DIR="$build" -DLIST="$files" -P "$(dirname "$0")/../cmake/installed_files.cmake" &&
+    cmake -DACTION=remove -DLIST="$files" -P "$(dirname "$0")/../cmake/installed_files.cmake" >/dev/null; then
+    same "make uninstall leaves what it did not install, and the folders it did not make alone" \
+      "$(cd "$stripped" && find . -type f; find . -name '*machineid*')" "./$lib/pkgconfig/another.pc"
+  else
+    wrong "make uninstall's record or removal failed"
+  fi
   same "the pkg-config file asks for no C++ library" "$(grep -c -- '-lstdc++' "$libdir/pkgconfig/machineid.pc")" 0
 
   # Each program statically linked, to run in a tree of its own; and the programs linked with the
@@ -96,6 +108,17 @@ int main() { return std::string().size(); }" 2>/dev/null; then
     wrong "a consumer did not build with pkg-config or plain flags"
     return
   fi
+  # The archive alone, in a program that loads the C library and nothing of machineid's.
+  local archive
+  archive=$(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --variable=archive machineid)
+  # shellcheck disable=SC2046 # the flags are words
+  if gcc -std=c11 -o "$shared/pkg-config-archive-c" "$consumer/main.c" \
+    $(PKG_CONFIG_PATH=$libdir/pkgconfig pkg-config --cflags machineid) "$archive"; then
+    same "a program of the archive that pkg-config names loads no libmachineid.so" \
+      "$("$elf" needed "$shared/pkg-config-archive-c" | grep -c machineid)" 0
+  else
+    wrong "a consumer did not build with the archive that pkg-config names ($archive)"
+  fi
 
   # The header's C++ interface asks for C++17 in so many words.
   local old
@@ -122,15 +145,18 @@ int main() { return std::string().size(); }" 2>/dev/null; then
   if [ -n "$refused" ]; then
     skip "the programs in trees of their own ($refused); they read this machine's files only"
   else
-    # The command's line, and what the programs print: the command's lookup, and the checked and
-    # app-specific identifiers of the tree's /etc/machine-id.
+    # The command's line, and what the programs print: the command's lookup, the checked and
+    # app-specific identifiers of the tree's /etc/machine-id, and no boot identifier, as the tree
+    # has no /proc (ENOSYS, 38 on every machine that Debian builds for).
     no_file="machineid: open /etc/machine-id: no such file or directory"
     for case in "$with_id|0123456789abcdef0123456789abcdef|get: 0123456789abcdef0123456789abcdef
 id128: 3d1219c7c4c5404aaa1f6d2a48adfda4
 app-specific: ee17e95a45e449289743327de8506eb9
+boot failed: error 38
 (0)" "$without_id|panic: $no_file|get failed: $no_file (error 2)
 id128 failed: error 2
-app-specific failed: $no_file (error 2)
+app-specific failed: error 2
+boot failed: error 38
 (0)"; do
       IFS='|' read -r tree line _ <<<"$case"
       want=${case#*|*|}
