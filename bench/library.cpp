@@ -10,8 +10,10 @@
 //     reads the identifier once with machineid_get() and prints its size in bytes and the peak
 //     resident memory of the process in KiB, before the call and after it.
 //
-// CALL is id128, app_specific_id128, app_specific, get, c_get (with the release), or, with
-// libsystemd, sd_id128_get_machine and sd_id128_get_machine_app_specific.
+// CALL is id128, app_specific_id128, app_specific, boot_id128, boot_app_specific_id128, get, c_get
+// (with the release), nothing (a call that does nothing, whose first costs the rest of the run), or,
+// with libsystemd, sd_id128_get_machine, sd_id128_get_machine_app_specific, sd_id128_get_boot and
+// sd_id128_get_boot_app_specific.
 #include <machineid/machineid.h>
 #if defined(BENCH_LIBSYSTEMD)
 #include <systemd/sd-id128.h>
@@ -32,23 +34,32 @@ constexpr const char* kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
 constexpr std::array<std::uint8_t, 16> kAppIdBytes = {0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42,
                                                       0xa1, 0xc2, 0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18};
 
-// One call; returns a byte of its result, so that the call cannot be left out.
+// One call; returns a byte of its result, never 0 on success, so that the call cannot be left out.
 using Call = unsigned (*)();
 
 unsigned id128() {
   unsigned char id[16];
-  return machineid_id128(id) == 0 ? id[0] : 0;
+  return machineid_id128(id) == 0 ? id[0] | 1U : 0;
 }
 unsigned app_specific_id128() {
   unsigned char id[16];
-  return machineid_app_specific_id128(kAppIdBytes.data(), id) == 0 ? id[0] : 0;
+  return machineid_app_specific_id128(kAppIdBytes.data(), id) == 0 ? id[0] | 1U : 0;
 }
 unsigned app_specific() {
   machineid_lookup lookup{};
-  const unsigned got = machineid_app_specific(kAppId, &lookup) == 0 ? static_cast<unsigned char>(lookup.id[0]) : 0;
+  const unsigned got = machineid_app_specific(kAppId, &lookup) == 0 ? static_cast<unsigned char>(lookup.id[0]) | 1U : 0;
   machineid_release(&lookup);
   return got;
 }
+unsigned boot_id128() {
+  unsigned char id[16];
+  return machineid_boot_id128(id) == 0 ? id[0] | 1U : 0;
+}
+unsigned boot_app_specific_id128() {
+  unsigned char id[16];
+  return machineid_boot_app_specific_id128(kAppIdBytes.data(), id) == 0 ? id[0] | 1U : 0;
+}
+unsigned nothing() { return 1; }
 unsigned get() { return static_cast<unsigned>(machineid::get().id.size()); }
 unsigned c_get() {
   machineid_lookup lookup{};
@@ -59,13 +70,23 @@ unsigned c_get() {
 #if defined(BENCH_LIBSYSTEMD)
 unsigned sd_machine() {
   sd_id128_t id;
-  return sd_id128_get_machine(&id) == 0 ? id.bytes[0] : 0;
+  return sd_id128_get_machine(&id) == 0 ? id.bytes[0] | 1U : 0;
 }
 unsigned sd_app_specific() {
   sd_id128_t app;
   std::memcpy(app.bytes, kAppIdBytes.data(), sizeof app.bytes);
   sd_id128_t id;
-  return sd_id128_get_machine_app_specific(app, &id) == 0 ? id.bytes[0] : 0;
+  return sd_id128_get_machine_app_specific(app, &id) == 0 ? id.bytes[0] | 1U : 0;
+}
+unsigned sd_boot() {
+  sd_id128_t id;
+  return sd_id128_get_boot(&id) == 0 ? id.bytes[0] | 1U : 0;
+}
+unsigned sd_boot_app_specific() {
+  sd_id128_t app;
+  std::memcpy(app.bytes, kAppIdBytes.data(), sizeof app.bytes);
+  sd_id128_t id;
+  return sd_id128_get_boot_app_specific(app, &id) == 0 ? id.bytes[0] | 1U : 0;
 }
 #endif
 
@@ -79,9 +100,14 @@ Call call_named(const char* name) {
       {"app_specific", app_specific},
       {"get", get},
       {"c_get", c_get},
+      {"boot_id128", boot_id128},
+      {"boot_app_specific_id128", boot_app_specific_id128},
+      {"nothing", nothing},
 #if defined(BENCH_LIBSYSTEMD)
       {"sd_id128_get_machine", sd_machine},
       {"sd_id128_get_machine_app_specific", sd_app_specific},
+      {"sd_id128_get_boot", sd_boot},
+      {"sd_id128_get_boot_app_specific", sd_boot_app_specific},
 #endif
   };
   for (const auto& c : calls) {
