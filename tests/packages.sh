@@ -36,9 +36,10 @@ trap 'rm -rf "$work"' EXIT
 #   lintian: nothing but what concerns the overrides of packaging/debian (each of which says why it
 #     is there): the count of hints they hid, and those that this release's lintian had no use for
 #     (one release's lintian names a finding that another does not make); its notice that it runs
-#     as root; and Debian 12's pedantic wish for a Rules-Requires-Root field, which later releases
-#     call redundant when it says no, and whose tag no override can name for every release (a tag
-#     that a release's lintian does not know is an error in its overrides);
+#     as root; and unstable's pedantic view that the fields Priority: optional and
+#     Rules-Requires-Root: no are redundant, as its dpkg takes them as given: Debian 12 and 13 ask
+#     for both, and an override cannot name the tags for every release (a tag that a release's
+#     lintian does not know is an error in its overrides);
 #   blhc --all: nothing, but that the links lack -fPIE -pie, which gcc makes by default on Debian
 #     (dpkg-buildflags adds no such flag), and which the command asks for as -static-pie (or cannot
 #     have, where the C library starts no static PIE).
@@ -51,7 +52,7 @@ tools() {
   unexplained=$(grep -vxF 'running with root privileges is not recommended!' <<<"$said" |
     grep -vE '^I: [a-z0-9.+-]+( source)?: unused-override [a-z0-9-]+( |$)' |
     grep -vxE 'N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?' |
-    grep -vxF 'P: telemetry source: silent-on-rules-requiring-root')
+    grep -vxE 'P: telemetry source: redundant-(priority-optional|rules-requires-root-no)-field( \[debian/control:[0-9]+\])?')
   if [ -z "$unexplained" ]; then
     ok "lintian --pedantic -E -I --display-experimental: nothing but the overrides$([ -n "$said" ] && printf ', of:\n%s' "$said")"
   else
