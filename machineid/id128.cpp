@@ -55,7 +55,8 @@ Id128 as_uuid_v4(Id128 id) {
 Expected<Id128, platform::Error> random_id128() {
   Id128 id{};
   for (size_t got = 0; got < id.size();) {
-    const auto n = platform::until_not_interrupted([&] { return platform::random_bytes(id.data() + got, id.size() - got); });
+    const auto n =
+        platform::until_not_interrupted([&] { return platform::random_bytes(id.data() + got, id.size() - got); });
     if (!n) return Unexpected{n.error()};
     got += *n;
   }
@@ -101,7 +102,8 @@ Expected<Id128, Id128Problem> judge_id128(std::string_view contents, Spelling sp
   if (contents.empty()) return Unexpected{Id128Problem::empty};
   // Contents of the size of "uninitialized", with or without a line feed, are that word or fail as
   // no other contents do.
-  const bool sized_as_uninitialized = contents.size() == kUninitialized.size() || contents.size() == kUninitialized.size() + 1;
+  const bool sized_as_uninitialized =
+      contents.size() == kUninitialized.size() || contents.size() == kUninitialized.size() + 1;
   if (contents.back() == '\n') contents.remove_suffix(1);
   if (contents == kUninitialized) return Unexpected{Id128Problem::uninitialized};
   if (sized_as_uninitialized) return Unexpected{Id128Problem::misspelled_uninitialized};
@@ -116,7 +118,7 @@ Expected<Id128, Id128Problem> judge_id128(std::string_view contents, Spelling sp
 Expected<Id128, Id128Failure> read_id128(const char* path, Spelling spelling) {
   std::array<char, kId128FileSize + 1> room{};
   // The identifier and a line feed, and one byte more, which tells of a file that holds more.
-  const size_t most = (spelling == Spelling::digits ? std::tuple_size_v<Id128Text> : std::tuple_size_v<UuidText>) + 2;
+  const size_t most = (spelling == Spelling::digits ? std::tuple_size_v<Id128Text> : std::tuple_size_v<UuidText>)+2;
   const auto size = read_file_into(path, std::span(room).first(most));
   if (!size) return Unexpected{Id128Failure{Id128Problem::unreadable, size.error(), spelling}};
   const auto id = judge_id128({room.data(), *size}, spelling);
@@ -128,7 +130,8 @@ namespace {
 
 // The file was not there to open.
 bool is_missing(const Id128Failure& failure) {
-  return failure.problem == Id128Problem::unreadable && failure.file.op == FileOp::open && failure.file.number == ENOENT;
+  return failure.problem == Id128Problem::unreadable && failure.file.op == FileOp::open &&
+         failure.file.number == ENOENT;
 }
 
 }  // namespace

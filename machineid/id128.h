@@ -6,8 +6,8 @@
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <tuple>
 #include <string_view>
+#include <tuple>
 
 #include "error_text.h"
 #include "expected.h"
@@ -51,13 +51,13 @@ enum class Spelling : uint8_t { digits, uuid };
 
 // Why a file gives no checked identifier: it cannot be read, or it holds none.
 enum class Id128Problem : uint8_t {
-  unreadable,     // the open or a read failed
-  empty,          // no bytes, or an identifier of zeros: ENOMEDIUM
-  uninitialized,  // "uninitialized", which a system writes before it has an identifier: ENOPKG
+  unreadable,                // the open or a read failed
+  empty,                     // no bytes, or an identifier of zeros: ENOMEDIUM
+  uninitialized,             // "uninitialized", which a system writes before it has an identifier: ENOPKG
   misspelled_uninitialized,  // as many bytes as "uninitialized" with or without its line feed, but
                              // not it: EINVAL, as systemd 257 says
   invalid,                   // anything else that is not an identifier: EUCLEAN
-  no_proc,        // the kernel's file is missing, and /proc is no process file system: ENOSYS
+  no_proc,                   // the kernel's file is missing, and /proc is no process file system: ENOSYS
 };
 
 struct Id128Failure {

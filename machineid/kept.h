@@ -3,6 +3,7 @@
 #pragma once
 
 #include <atomic>
+#include <cstdint>
 
 #include "expected.h"
 #include "id128.h"
@@ -19,9 +20,7 @@ template <class T>
 class Kept {
  public:
   // The kept value, or null when none is kept yet.
-  [[nodiscard]] const T* get() const {
-    return state_.load(std::memory_order_acquire) == kKept ? &value_ : nullptr;
-  }
+  [[nodiscard]] const T* get() const { return state_.load(std::memory_order_acquire) == kKept ? &value_ : nullptr; }
   // Keeps `value` unless a value is kept already, or another thread is keeping one.
   void offer(const T& value) {
     int state = kEmpty;
@@ -32,9 +31,7 @@ class Kept {
   }
 
  private:
-  static constexpr int kEmpty = 0;
-  static constexpr int kWriting = 1;
-  static constexpr int kKept = 2;
+  enum : std::uint8_t { kEmpty, kWriting, kKept };
   std::atomic<int> state_{kEmpty};
   T value_{};
 };

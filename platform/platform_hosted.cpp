@@ -69,7 +69,7 @@ Result<size_t> random_bytes(unsigned char* data, size_t size) {
 }
 
 Result<bool> is_proc_file_system(const char* path) {
-  struct statfs about {};
+  struct statfs about{};
   if (::statfs(path, &about) != 0) return failed<bool>();
   constexpr decltype(about.f_type) kProcMagic = 0x9fa0;  // PROC_SUPER_MAGIC
   return about.f_type == kProcMagic;

@@ -231,7 +231,7 @@ C
 }
 
 mistakes() {
-  local includes=() dir compilers=() compiler resolved seen language name mistake said lines right
+  local includes=() dir compilers=() compiler resolved seen language name mistake said right
   for dir in "$@"; do includes+=(-I"$dir"); done
   mistakes_work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-mistakes-XXXXXX")
   trap 'rm -rf "$mistakes_work"' EXIT
@@ -295,7 +295,7 @@ mistakes() {
         done
       fi
       right=$(warned_lines "$compiler" $language 3 "${options[@]}" -Wall -Wextra -- "${cases[@]}")
-      [ -z "$right" ] || wrong "$compiler: warnings for calls written rightly, on lines $(echo $right)"
+      [ -z "$right" ] || wrong "$compiler: warnings for calls written rightly, on lines ${right//$'\n'/ }"
     done
   done
   [ $failed = 1 ] || ok "${#c_cases[@]} mistakes in C and ${#cxx_cases[@]} in C++ each draw a warning from ${compilers[*]}, with no option asked for, and none written rightly"

@@ -367,10 +367,9 @@ std::vector<std::string> checked_and_app_specific(const char* app_id) {
   const int app_bytes_returned = machineid_app_specific_id128(kAppIdBytes.data(), app_bytes);
   // The C++ form, for the app ID as an array, as a braced list and as a compile-time Id128.
   const machineid::Id128 app = machineid::app_specific(kAppIdBytes);
-  const bool forms_agree =
-      app == machineid::app_specific({0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42, 0xa1, 0xc2, 0xb3, 0xd4, 0xe5,
-                                      0xf6, 0x07, 0x18}) &&
-      app == machineid::app_specific(kAppIdConstant);
+  const bool forms_agree = app == machineid::app_specific({0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42, 0xa1, 0xc2,
+                                                           0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18}) &&
+                           app == machineid::app_specific(kAppIdConstant);
   texts.insert(texts.end(), {std::to_string(app_bytes_returned),
                              app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
                              checked_id_or_error(app) + (forms_agree ? "" : " (the forms differ)")});
@@ -622,8 +621,8 @@ struct ProbeReport {
 ProbeReport libsystemd_report() {
   std::istringstream lines(output_of("/probe " + std::string(kAppId)));
   ProbeReport report;
-  for (std::string* line : {&report.machine.id, &report.machine.app, &report.boot.id, &report.boot.app,
-                            &report.credentials})
+  for (std::string* line :
+       {&report.machine.id, &report.machine.app, &report.boot.id, &report.boot.app, &report.credentials})
     std::getline(lines, *line);
   return report;
 }
@@ -741,8 +740,8 @@ TEST_F(LibraryTest, AgreesWithLibsystemdOnEveryPairOfFiles) {
           const SystemdView& lib = report.machine;
           const SystemdView cli = with_cli ? systemd_id128_view() : lib;
           const SystemdView ours = library_view();
-          return std::vector<std::string>{lib.id,  lib.app,  cli.id, cli.app, ours.id, ours.app, report.credentials,
-                                          own_credentials()};
+          return std::vector<std::string>{
+              lib.id, lib.app, cli.id, cli.app, ours.id, ours.app, report.credentials, own_credentials()};
         },
         kNobody);
     EXPECT_EQ(got.size(), 8U);
@@ -809,14 +808,15 @@ TEST_F(LibraryTest, BootIdentifierAgreesWithLibsystemd) {
       {"missing from /proc", {{(fixtures / "empty").string(), "proc/sys/kernel/random"}}},
       {"missing, /proc no process file system", {{(fixtures / "empty").string(), "proc"}}},
       {"a folder", {{(fixtures / "folder").string(), "proc/sys/kernel/random"}}},
-      {"unreadable", {{file("unreadable", testing_cases::kBootIdFiles[0].contents, fs::perms::none),
-                       "proc/sys/kernel/random/boot_id"}}},
+      {"unreadable",
+       {{file("unreadable", testing_cases::kBootIdFiles[0].contents, fs::perms::none),
+         "proc/sys/kernel/random/boot_id"}}},
   };
   int n = 0;
   for (const auto& c : testing_cases::kBootIdFiles) {
     const std::string name = "contents-" + std::to_string(n++);
-    cases.push_back({testing::PrintToString(c.contents),
-                     {{file(name, c.contents, kReadable), "proc/sys/kernel/random/boot_id"}}});
+    cases.push_back(
+        {testing::PrintToString(c.contents), {{file(name, c.contents, kReadable), "proc/sys/kernel/random/boot_id"}}});
   }
   constexpr uid_t kNobody = 65534;
   const std::string null_id(32, '0');

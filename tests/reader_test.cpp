@@ -93,7 +93,8 @@ TEST_F(ReaderTest, ReadsFilesOfAnySizeWhole) {
     EXPECT_EQ(contents_of(*read), contents);
     EXPECT_GE(read->capacity(), read->size() + 1) << "no room left for the line feed";
     // A file that reports its size takes no more memory than that and a page.
-    EXPECT_LE(read->capacity(), std::max(machineid::detail::Buffer::kInlineCapacity, size + machineid::platform::kPageSize));
+    EXPECT_LE(read->capacity(),
+              std::max(machineid::detail::Buffer::kInlineCapacity, size + machineid::platform::kPageSize));
   }
 }
 

@@ -273,7 +273,8 @@ class Id128 {
   [[nodiscard]] constexpr bool ok() const noexcept { return !error; }
   // True for the null identifier, all zeros, which no machine and no boot has.
   [[nodiscard]] constexpr bool is_null() const noexcept {
-    for (const std::uint8_t byte : bytes) {
+    // (A loop, as C++17's std::all_of() is not constexpr.)
+    for (const std::uint8_t byte : bytes) {  // NOLINT(readability-use-anyofallof)
       if (byte != 0) return false;
     }
     return true;
@@ -310,14 +311,15 @@ class Id128 {
   }
 
   std::array<std::uint8_t, 16> bytes{};
-  Error error{};
+  Error error;
 
  private:
   static constexpr int compare(const Id128& a, const Id128& b) noexcept {
     for (std::size_t i = 0; i < a.bytes.size(); ++i) {
       if (a.bytes[i] != b.bytes[i]) return a.bytes[i] < b.bytes[i] ? -1 : 1;
     }
-    return a.error.value() < b.error.value() ? -1 : a.error.value() > b.error.value() ? 1 : 0;
+    if (a.error.value() != b.error.value()) return a.error.value() < b.error.value() ? -1 : 1;
+    return 0;
   }
 };
 
@@ -349,10 +351,10 @@ struct DigitValues {
 constexpr DigitValues digit_values() noexcept {
   DigitValues values{};
   for (int c = 0; c < 256; ++c) {
-    values.of[c] = c >= '0' && c <= '9'   ? static_cast<std::uint8_t>(c - '0')
-                   : c >= 'a' && c <= 'f' ? static_cast<std::uint8_t>(c - 'a' + 10)
-                   : c >= 'A' && c <= 'F' ? static_cast<std::uint8_t>(c - 'A' + 10)
-                                          : std::uint8_t{0xFF};
+    values.of[c] = 0xFF;
+    if (c >= '0' && c <= '9') values.of[c] = static_cast<std::uint8_t>(c - '0');
+    if (c >= 'a' && c <= 'f') values.of[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+    if (c >= 'A' && c <= 'F') values.of[c] = static_cast<std::uint8_t>(c - 'A' + 10);
   }
   return values;
 }
