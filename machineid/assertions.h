@@ -8,11 +8,18 @@
 // plain form of the check aborts instead.
 #pragma once
 
+//
+// (gcc 15 and later check so in every unoptimized build. The check's failure is a macro of its own
+// from libstdc++ 16 on, and part of the check's macro before.)
 #if __has_include(<bits/c++config.h>)
 #include <bits/c++config.h>
 #if defined(_GLIBCXX_ASSERTIONS) && defined(__glibcxx_assert_impl)
 #undef __glibcxx_assert_impl
 #define __glibcxx_assert_impl(condition) \
   if (__builtin_expect(!bool(condition), false)) __builtin_abort()
+#endif
+#if defined(_GLIBCXX_ASSERTIONS) && defined(_GLIBCXX_ASSERT_FAIL)
+#undef _GLIBCXX_ASSERT_FAIL
+#define _GLIBCXX_ASSERT_FAIL(condition) __builtin_abort()
 #endif
 #endif
