@@ -58,6 +58,8 @@ Expected<Id128, platform::Error> random_id128() {
     const auto n =
         platform::until_not_interrupted([&] { return platform::random_bytes(id.data() + got, id.size() - got); });
     if (!n) return Unexpected{n.error()};
+    // None at all, which the kernel never gives: an error, rather than asking for ever.
+    if (*n == 0) return Unexpected{platform::Error{platform::kIoError}};
     got += *n;
   }
   return as_uuid_v4(id);

@@ -17,5 +17,6 @@ if ! said=$("$emulator" -L "$root" "$probe" 2>&1) || [ "$said" != "a dynamically
   echo "skipped: the emulator does not run this machine's dynamically linked programs: one that only prints said '${said//$'\n'/ }'"
   exit 77
 fi
-"$emulator" -L "$root" "$program" --gtest_filter='-LibraryTest.*' || exit 1
+# (The tests that the emulator cannot run as the machine would are told that it runs them.)
+TELEMETRY_EMULATOR=$emulator "$emulator" -L "$root" "$program" --gtest_filter='-LibraryTest.*' || exit 1
 echo "skipped: LibraryTest.* against the shared library (the emulator that loads its libraries cannot follow a process into a tree of its own; the archive's runs of them do)"

@@ -319,7 +319,8 @@ TEST(CInterface, ComparesIdentifiers) {
 }
 
 // A random identifier is a version-4 UUID of RFC 4122's variant, each one new, from both
-// interfaces; where the kernel gives no random bytes, both say so, with zeros, and make none up.
+// interfaces; where the kernel gives no random bytes (a filter refuses getrandom(2) here), both
+// say so, with zeros, and make none up.
 TEST(BothInterfaces, MakeRandomIdentifiersFromTheKernelAlone) {
   std::set<machineid::Id128> made;
   for (int i = 0; i < 64; ++i) {
@@ -335,6 +336,11 @@ TEST(BothInterfaces, MakeRandomIdentifiersFromTheKernelAlone) {
   }
   EXPECT_EQ(made.size(), 128U);
   EXPECT_EQ(machineid_random_id128(nullptr), EINVAL);
+}
+
+TEST(BothInterfaces, MakeNoRandomIdentifierWithoutTheKernelsRandomSource) {
+  if (!setting("TELEMETRY_EMULATOR").empty())
+    GTEST_SKIP() << "the kernel's filter of system calls would refuse the emulator's calls, not the library's";
   const pid_t child = ::fork();
   if (child == 0) {
     if (!sandbox::refuse_calls({SYS_getrandom}, ENOSYS)) ::_exit(3);
@@ -619,7 +625,9 @@ struct ProbeReport {
 };
 
 ProbeReport libsystemd_report() {
-  std::istringstream lines(output_of("/probe " + std::string(kAppId)));
+  // (Where the probe is built with AddressSanitizer, its check for leaks at the end needs a /proc,
+  // which some of the trees take away.)
+  std::istringstream lines(output_of("ASAN_OPTIONS=detect_leaks=0 /probe " + std::string(kAppId)));
   ProbeReport report;
   for (std::string* line :
        {&report.machine.id, &report.machine.app, &report.boot.id, &report.boot.app, &report.credentials})
