@@ -12,14 +12,16 @@
 #   soname         the shared library's name
 #   version-nodes  the names of the symbol versions that the file defines, one a line
 #   relocations    how many relocations there are to apply
+#   other-relocations  how many of them are not relative (R_..._RELATIVE: the load address added)
 #   undefined      the names of the undefined symbols (other than the null one), one a line
 #   segments       each segment's type and flags ("LOAD R E"), one a line
 #   sections       the names of the sections, one a line
 #   properties     the GNU property note's features ("x86 feature: IBT, SHSTK"), one a line
 #   build-id       the GNU build ID, in hexadecimal
 #   self-contained fails, saying why, unless the file asks for no program interpreter and no
-#                  shared library and has no relocations and no undefined symbols: what an
-#                  executable without the C library and its dynamic loader must be
+#                  shared library, has no relocations but relative ones (which the own entry
+#                  applies) and no undefined symbols: what an executable without the C library
+#                  and its dynamic loader must be
 set -euo pipefail
 export LC_ALL=C
 readelf=${READELF:-readelf}
@@ -43,6 +45,9 @@ case $question in
     "$readelf" --relocs --wide "$file" |
       awk '/^Relocation section .* contains [0-9]+ entr/ { for (i = 1; i < NF; i++) if ($(i + 1) ~ /^entr/) n += $i }
            END { print n + 0 }' ;;
+  other-relocations)  # those that are not relative, which an own entry cannot apply
+    "$readelf" --relocs --wide "$file" | awk '$1 ~ /^[0-9a-f]+$/ && $3 ~ /^R_/ && $3 !~ /_RELATIVE$/ { n++ }
+                                             END { print n + 0 }' ;;
   undefined) symbols | awk '$7 == "UND" && NF >= 8 { print $8 }' | sort -u ;;
   segments) "$readelf" --program-headers --wide "$file" |
     awk '/^ +[A-Z_]+ +0x/ { flags = ""; for (i = 7; i <= NF && $i ~ /^[RWE]+$/; i++) flags = flags " " $i; print $1 flags }' ;;
@@ -57,9 +62,9 @@ case $question in
       echo "$file asks for a dynamic loader or a shared library, which it must do without: $loader" >&2
       failed=1
     fi
-    count=$("$0" relocations "$file")
+    count=$("$0" other-relocations "$file")
     if [ "$count" != 0 ]; then
-      echo "$file needs $count load-time relocations, which its entry does not apply:" >&2
+      echo "$file needs $count load-time relocations that are not relative, which its entry does not apply:" >&2
       "$readelf" --relocs --wide "$file" >&2
       failed=1
     fi

@@ -95,6 +95,12 @@ elseif(TELEMETRY_MACHINE STREQUAL "riscv64")
   # The code model that addresses everything relative to the program counter, which a program that
   # is no PIE has only when asked.
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie -mcmodel=medany)
+elseif(TELEMETRY_MACHINE STREQUAL "arm")
+  # ARM state, whose frame pointer (r11) leaves r7 for the system call's number; Thumb's is r7.
+  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -marm)
+elseif(TELEMETRY_MACHINE STREQUAL "s390x")
+  # Each frame's first word the caller's stack pointer, which the stack walk follows.
+  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mbackchain)
 endif()
 # (Not every compiler driver turns -static-pie into all that it means for the linker: gcc 12 for
 # riscv64 still asks for a dynamic loader, so that is said outright.)

@@ -16,6 +16,9 @@ function(telemetry_own_entry_program target)
   target_link_libraries(${target} PRIVATE ${objects})
   target_compile_options(${target} PRIVATE ${TELEMETRY_OWN_ENTRY_OPTIONS})
   target_link_options(${target} PRIVATE ${TELEMETRY_OWN_ENTRY_LINK_OPTIONS})
+  # The compiler's own routines for what a machine has no instruction for (32-bit ARM's division,
+  # say), static, after the objects that call them.
+  target_link_libraries(${target} PRIVATE gcc)
   # The entry applies no relocations and there is no library to resolve a symbol, so the build
   # fails if the executable needs either.
   add_custom_command(TARGET ${target} POST_BUILD

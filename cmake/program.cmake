@@ -1,9 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Which program the command is: its own entry and system calls where it has them (x86-64, aarch64
-# and riscv64 Linux, with g++ or clang, as the compiler's predefined macros tell) and the flags it
-# is built with let it link; on the C library everywhere else, and wherever the C library is asked
-# for.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TELEMETRY_MACHINE MATCHES "^(x86_64|aarch64|riscv64)$"
+# Which program the command is: its own entry and system calls where it has them (Linux on x86-64,
+# i386, aarch64, 32-bit ARM, riscv64, ppc64le and s390x, with g++ or clang, as the compiler's
+# predefined macros tell) and the flags it is built with let it link; on the C library everywhere else, and wherever
+# the C library is asked for.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TELEMETRY_MACHINE MATCHES "^(x86_64|i386|aarch64|arm|riscv64|ppc64le|s390x)$"
    AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()
@@ -30,7 +30,7 @@ function(telemetry_try_own_entry variable why)
   try_compile(links ${probe} SOURCES ${TELEMETRY_OWN_ENTRY_SOURCE} ${PROJECT_SOURCE_DIR}/cmake/own-entry-probe.cpp
               COMPILE_DEFINITIONS ${TELEMETRY_CODE_OPTIONS} ${TELEMETRY_OWN_ENTRY_OPTIONS} -fno-lto
                                   -I${PROJECT_SOURCE_DIR}/platform
-              LINK_OPTIONS ${TELEMETRY_OWN_ENTRY_LINK_OPTIONS}
+              LINK_OPTIONS ${TELEMETRY_OWN_ENTRY_LINK_OPTIONS} LINK_LIBRARIES gcc
               CXX_STANDARD 23 CXX_STANDARD_REQUIRED ON CXX_EXTENSIONS OFF
               OUTPUT_VARIABLE output COPY_FILE ${probe}/telemetry)
   set(complaint "")
@@ -74,7 +74,7 @@ elseif(TELEMETRY_FUZZ)
 elseif(TELEMETRY_HOSTED)
   set(hosted_because "TELEMETRY_HOSTED asks for it")
 elseif(NOT own_entry_available)
-  set(hosted_because "its own entry is for x86-64, aarch64 and riscv64 Linux with g++ or clang, and this compiler makes code for another machine")
+  set(hosted_because "its own entry is for Linux on x86-64, i386, aarch64, 32-bit ARM, riscv64, ppc64le and s390x with g++ or clang, and this compiler makes code for another machine")
 else()
   telemetry_try_own_entry(own_entry_links own_entry_complaint)
   if(own_entry_links)

@@ -24,7 +24,14 @@ inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d 
 // the return address one word below; the walk reads no word above the frame pointer.
 inline constexpr int kCallerFrameSlot = -2;
 inline constexpr int kReturnAddressSlot = -1;
+inline constexpr bool kReturnAddressInCallersFrame = false;
 inline constexpr int kFrameReach = 0;
+
+// The type of a relative relocation (R_RISCV_RELATIVE), the one kind that the entry applies.
+inline constexpr unsigned kRelativeRelocation = 3;
+
+// The stack protector's guard is __stack_chk_guard alone, which platform_start sets.
+inline void place_guard(uintptr_t /*guard*/) {}
 
 // A return address as a frame saved it.
 inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }

@@ -24,7 +24,14 @@ inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d 
 // frame pointer, then the return address; the walk reads as far as `kFrameReach` words.
 inline constexpr int kCallerFrameSlot = 0;
 inline constexpr int kReturnAddressSlot = 1;
+inline constexpr bool kReturnAddressInCallersFrame = false;
 inline constexpr int kFrameReach = 2;
+
+// The type of a relative relocation (R_X86_64_RELATIVE), the one kind that the entry applies.
+inline constexpr unsigned kRelativeRelocation = 8;
+
+// The stack protector's guard is __stack_chk_guard alone, which platform_start sets.
+inline void place_guard(uintptr_t /*guard*/) {}
 
 // A return address as a frame saved it.
 inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }

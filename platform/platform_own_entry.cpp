@@ -8,6 +8,7 @@
 #include <asm/stat.h>
 #include <asm/unistd.h>
 #include <linux/auxvec.h>
+#include <linux/elf.h>
 #include <linux/errno.h>
 #include <linux/fcntl.h>
 #include <linux/mman.h>
@@ -27,8 +28,17 @@
 #include "linux_aarch64.h"
 #elif defined(__riscv) && __riscv_xlen == 64
 #include "linux_riscv64.h"
+#elif defined(__i386__)
+#include "linux_i386.h"
+#elif defined(__arm__) && defined(__ARM_EABI__) && !defined(__thumb__)
+#include "linux_arm.h"
+#elif defined(__powerpc64__) && defined(_CALL_ELF) && _CALL_ELF == 2 && defined(__LITTLE_ENDIAN__)
+#include "linux_ppc64le.h"
+#elif defined(__s390x__)
+#include "linux_s390x.h"
 #else
-#error "The own entry is for x86-64, aarch64 and riscv64 Linux; build the program on the C library (TELEMETRY_HOSTED)."
+#error \
+    "The own entry is for Linux on x86-64, i386, aarch64, 32-bit ARM (in ARM state), riscv64, ppc64le and s390x; build the program on the C library (TELEMETRY_HOSTED)."
 #endif
 
 namespace platform = machineid::platform;
@@ -82,12 +92,27 @@ long arg(T* pointer) {
 
 uintptr_t initial_stack = 0;  // set once at entry, before main runs
 
+// A 32-bit machine's calls that take a file's size or offset in 64 bits: an open that may reach
+// past 2 GiB, and the status of a file whose size may not fit 32 bits.
+#if __SIZEOF_LONG__ == 4
+constexpr long kLargeFile = O_LARGEFILE;
+#else
+constexpr long kLargeFile = 0;
+#endif
+#if defined(__NR_fstat64)
+using FileStatus = struct stat64;
+constexpr long kFstat = __NR_fstat64;
+#else
+using FileStatus = struct stat;
+constexpr long kFstat = __NR_fstat;
+#endif
+
 }  // namespace
 
 namespace machineid::platform {
 
 Result<int> open_read(const char* path) {
-  return outcome<int>(system_call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY));
+  return outcome<int>(system_call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | kLargeFile));
 }
 
 Result<size_t> read(int fd, char* data, size_t size) {
@@ -95,9 +120,10 @@ Result<size_t> read(int fd, char* data, size_t size) {
 }
 
 Result<size_t> file_size(int fd) {
-  struct stat st{};
-  if (const long r = system_call(__NR_fstat, fd, arg(&st)); failed(r)) return error_of(r);
-  if (!S_ISREG(st.st_mode) || st.st_size < 0) return size_t{0};
+  FileStatus st{};
+  if (const long r = system_call(kFstat, fd, arg(&st)); failed(r)) return error_of(r);
+  // (The size is signed on most machines, unsigned on s390x.)
+  if (!S_ISREG(st.st_mode) || static_cast<long long>(st.st_size) < 0) return size_t{0};
   if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return size_t{SIZE_MAX};
   return static_cast<size_t>(st.st_size);
 }
@@ -121,8 +147,17 @@ Result<void> wait_writable(int fd) {
 }
 
 Result<char*> map(size_t size) {
-  return outcome<char*>(
-      system_call(__NR_mmap, 0, static_cast<long>(size), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+  constexpr long kProtection = PROT_READ | PROT_WRITE;
+  constexpr long kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
+#if defined(__i386__)
+  // i386's mmap takes its six arguments in memory.
+  const long arguments[6] = {0, static_cast<long>(size), kProtection, kFlags, -1, 0};
+  return outcome<char*>(system_call(__NR_mmap, arg(arguments)));
+#elif defined(__NR_mmap2)  // a 32-bit machine's, whose offset counts pages
+  return outcome<char*>(system_call(__NR_mmap2, 0, static_cast<long>(size), kProtection, kFlags, -1, 0));
+#else
+  return outcome<char*>(system_call(__NR_mmap, 0, static_cast<long>(size), kProtection, kFlags, -1, 0));
+#endif
 }
 
 Result<char*> remap(char* data, size_t old_size, size_t new_size) {
@@ -133,10 +168,12 @@ Result<char*> remap(char* data, size_t old_size, size_t new_size) {
 void unmap(char* data, size_t size) { system_call(__NR_munmap, arg(data), static_cast<long>(size)); }
 
 void keep_output_signals_pending() {
-  // The kernel's signal set, one bit a signal from 1 up, as wide as a word on the 64-bit machines
-  // this entry is for.
-  const unsigned long signals = (1UL << (SIGPIPE - 1)) | (1UL << (SIGXFSZ - 1));
-  system_call(__NR_rt_sigprocmask, SIG_BLOCK, arg(&signals), 0, sizeof signals);
+  // The kernel's signal set: 64 bits, one a signal from 1 up, in words of the machine's own, the
+  // first word holding the first signals (both of these among them).
+  static_assert(SIGPIPE <= 32 && SIGXFSZ <= 32);
+  unsigned long signals[64 / (8 * sizeof(unsigned long))] = {};
+  signals[0] = (1UL << (SIGPIPE - 1)) | (1UL << (SIGXFSZ - 1));
+  system_call(__NR_rt_sigprocmask, SIG_BLOCK, arg(signals), 0, sizeof signals);
 }
 
 // The chain of saved frame pointers, which every function keeps here (-fno-omit-frame-pointer):
@@ -148,11 +185,26 @@ __attribute__((noinline)) void walk_call_stack(CallVisitor visit, void* context)
   using namespace linux_abi;
   auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
   constexpr uintptr_t kReach = kFrameReach * sizeof(uintptr_t);
-  while (frame % alignof(uintptr_t) == 0 && frame + kReach <= initial_stack) {
+  const auto within = [](uintptr_t at, uintptr_t reach) {
+    return at % alignof(uintptr_t) == 0 && at + reach <= initial_stack;
+  };
+  for (bool first = true; within(frame, kReach); first = false) {
     const auto* slots = reinterpret_cast<const uintptr_t*>(frame);  // NOLINT(performance-no-int-to-ptr)
-    const uintptr_t return_address = strip_return_address(slots[kReturnAddressSlot]);
-    if (return_address == 0 || !visit(return_address, context)) return;
     const uintptr_t caller = slots[kCallerFrameSlot];
+    uintptr_t saved = 0;
+    if (first) {
+      // This function's own, which the compiler knows wherever it is: a function that has not
+      // called yet may keep it in the link register, not in its frame.
+      saved = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
+    } else if constexpr (kReturnAddressInCallersFrame) {
+      // Saved by this frame's function in its caller's frame, which must be there to read.
+      if (caller <= frame || !within(caller, (kReturnAddressSlot + 1) * sizeof(uintptr_t))) return;
+      saved = reinterpret_cast<const uintptr_t*>(caller)[kReturnAddressSlot];  // NOLINT(performance-no-int-to-ptr)
+    } else {
+      saved = slots[kReturnAddressSlot];
+    }
+    const uintptr_t return_address = strip_return_address(saved);
+    if (return_address == 0 || !visit(return_address, context)) return;
     if (caller <= frame) return;
     frame = caller;
   }
@@ -166,20 +218,74 @@ void exit(int status) { exit_group(status); }
 extern "C" {
 
 // The stack protector's guard, read from here rather than from thread-local storage, which this
-// process never sets up (on x86-64 the compiler is told so; aarch64 and riscv64 Linux keep it here
-// anyway).
+// process never sets up (on x86 the compiler is told so; aarch64, 32-bit ARM and riscv64 Linux keep
+// it here anyway). ppc64le and s390x read it relative to the thread pointer, which the entry points
+// at a block of its own, where platform_start puts it too.
 uintptr_t __stack_chk_guard = 0;
 
 [[noreturn]] void __stack_chk_fail() { die("stack smashing detected"); }
+#if defined(__i386__)
+// What i386's position-independent code calls instead, to reach it without the GOT.
+[[noreturn]] void __stack_chk_fail_local() { die("stack smashing detected"); }
+#endif
+#if defined(__arm__)
+// Where the compiler's division routines go for a division by zero; the C library's would raise
+// SIGFPE.
+[[noreturn]] void __aeabi_idiv0() { die("division by zero"); }
+[[noreturn]] void __aeabi_ldiv0() { die("division by zero"); }
+#endif
 
 // Where the entry goes with main's status.
 __attribute__((used, noreturn)) void platform_finish(int status) { exit_group(status); }
 
-// The entry's work before main: take the guard from the 16 random bytes the kernel gave the
-// process (AT_RANDOM), and remember where the stack ends. The stack holds the argument count, the
+// What the linker defines of the executable itself: its ELF header, where a static PIE begins, and
+// its dynamic section. Both hidden, so that the code reaches them relative to the program counter
+// and their addresses need no relocation.
+extern const char __ehdr_start __attribute__((visibility("hidden")));
+extern const std::conditional_t<sizeof(void*) == 8, Elf64_Dyn, Elf32_Dyn> _DYNAMIC[]
+    __attribute__((visibility("hidden")));
+
+// Applies the executable's relative relocations, the one kind a static PIE holds: each word that
+// holds an address the linker wrote for a load at 0, moved by where the kernel loaded the program.
+// Where the compiler reaches a variable through the global offset table (32-bit ARM does for the
+// stack protector's guard), the table holds such words. Machines with explicit addends (RELA) keep
+// the address in the relocation, the others (REL: i386, 32-bit ARM) in the word. It runs before
+// anything reads the table, so it is not protected and reads nothing through it.
+__attribute__((used, no_stack_protector)) void platform_relocate() {
+  const auto base = reinterpret_cast<uintptr_t>(&__ehdr_start);
+  using Rel = std::conditional_t<sizeof(void*) == 8, Elf64_Rel, Elf32_Rel>;
+  using Rela = std::conditional_t<sizeof(void*) == 8, Elf64_Rela, Elf32_Rela>;
+  uintptr_t rel = 0;
+  uintptr_t rel_size = 0;
+  uintptr_t rela = 0;
+  uintptr_t rela_size = 0;
+  for (const auto* entry = _DYNAMIC; entry->d_tag != DT_NULL; ++entry) {
+    const auto value = static_cast<uintptr_t>(entry->d_un.d_val);
+    if (entry->d_tag == DT_REL) rel = value;
+    if (entry->d_tag == DT_RELSZ) rel_size = value;
+    if (entry->d_tag == DT_RELA) rela = value;
+    if (entry->d_tag == DT_RELASZ) rela_size = value;
+  }
+  const auto type_of = [](auto info) { return sizeof(void*) == 8 ? info & 0xFFFFFFFFU : info & 0xFFU; };
+  const auto word_at = [base](uintptr_t offset) { return reinterpret_cast<uintptr_t*>(base + offset); };  // NOLINT
+  for (uintptr_t at = 0; at + sizeof(Rel) <= rel_size; at += sizeof(Rel)) {
+    const auto* r = reinterpret_cast<const Rel*>(base + rel + at);  // NOLINT(performance-no-int-to-ptr)
+    if (type_of(r->r_info) == platform::linux_abi::kRelativeRelocation) *word_at(r->r_offset) += base;
+  }
+  for (uintptr_t at = 0; at + sizeof(Rela) <= rela_size; at += sizeof(Rela)) {
+    const auto* r = reinterpret_cast<const Rela*>(base + rela + at);  // NOLINT(performance-no-int-to-ptr)
+    if (type_of(r->r_info) == platform::linux_abi::kRelativeRelocation) {
+      *word_at(r->r_offset) = base + static_cast<uintptr_t>(r->r_addend);
+    }
+  }
+}
+
+// The entry's work before main: apply the relocations, take the guard from the 16 random bytes the
+// kernel gave the process (AT_RANDOM), and remember where the stack ends. The stack holds the argument count, the
 // arguments, a null, the environment, a null and the auxiliary vector; only the last is read.
 // It must not be protected itself: it runs while the guard is still being set.
 __attribute__((used, no_stack_protector)) void platform_start(uintptr_t* stack) {
+  platform_relocate();
   initial_stack = reinterpret_cast<uintptr_t>(stack);
   const uintptr_t argc = stack[0];
   uintptr_t* p = stack + 1 + argc + 1;
@@ -191,6 +297,7 @@ __attribute__((used, no_stack_protector)) void platform_start(uintptr_t* stack) 
       for (size_t i = 0; i < sizeof guard; ++i) guard = (guard << 8U) | random[i];
       // A zero low byte stops a string overflow from reading or writing the guard past its end.
       __stack_chk_guard = guard & ~uintptr_t{0xFF};
+      platform::linux_abi::place_guard(__stack_chk_guard);
     }
   }
 }

@@ -56,8 +56,10 @@ uintptr_t load_bias() {
 std::span<const unsigned char> build_id(uintptr_t bias) {
   for (const Segment& segment : segments()) {
     if (segment.p_type != PT_NOTE) continue;
+    // A power of two, as ELF has every alignment: rounding up is a mask, which 32-bit ARM makes
+    // without the compiler's division routine, which the program without the C library lacks.
     const size_t align = segment.p_align < 4 ? 4 : segment.p_align;
-    const auto padded = [align](size_t size) { return (size + align - 1) / align * align; };
+    const auto padded = [align](size_t size) { return (size + align - 1) & ~(align - 1); };
     const auto* notes =
         reinterpret_cast<const unsigned char*>(bias + segment.p_vaddr);  // NOLINT(performance-no-int-to-ptr)
     for (size_t at = 0; at + sizeof(NoteHeader) <= segment.p_memsz;) {

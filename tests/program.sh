@@ -9,7 +9,7 @@
 #          non-executable stack, and the stack protector in use. A static PIE (the program with its
 #          own entry, and the C-library program where the C library can start one) is loaded at a
 #          random address. The program with its own entry, every object of which is the project's,
-#          also has no relocation left to apply and the notes that mark it for the processor's
+#          also has no relocation left to apply but relative ones (which its entry applies) and the notes that mark it for the processor's
 #          control-flow protection: IBT and SHSTK on x86-64, BTI and PAC on aarch64; on other
 #          machines it has none to carry.
 #        tests/program.sh stack-guard EXECUTABLE [EMULATOR]
@@ -65,7 +65,8 @@ hardening() {
   holds "non-executable stack" grep -qxE "GNU_STACK RW?" <<<"$segments"
   holds "stack protector in use" calls_the_guard_failure
   [ "$kind" = own-entry ] || return 0
-  holds "no relocations left to apply" test "$("$elf" relocations "$exe")" = 0
+  holds "no relocations left to apply but relative ones, which the entry applies" \
+    test "$("$elf" other-relocations "$exe")" = 0
   machine=$("$elf" machine "$exe")
   properties=$("$elf" properties "$exe")
   case $machine in
