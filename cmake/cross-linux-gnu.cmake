@@ -2,9 +2,16 @@
 # What every cross toolchain file shares, for the Debian cross toolchain of TELEMETRY_TRIPLET
 # (g++-TRIPLET): where the other machine's files are, the binutils that read its objects, and the
 # emulator that runs its programs (qemu-TELEMETRY_QEMU-static, from qemu-user-static), which the
-# tests run under. The file that includes this one sets the compilers unless it has set them.
+# tests run under; the cross g++ of the triplet, unless the build names its compilers.
 set(CMAKE_SYSTEM_NAME Linux)
-if(NOT CMAKE_CXX_COMPILER)
+# With -DTELEMETRY_CLANG=ON, clang, which targets any machine, with the libraries, headers and
+# binutils of Debian's cross g++.
+if(TELEMETRY_CLANG)
+  set(CMAKE_C_COMPILER clang)
+  set(CMAKE_CXX_COMPILER clang++)
+  set(CMAKE_C_COMPILER_TARGET ${TELEMETRY_TRIPLET})
+  set(CMAKE_CXX_COMPILER_TARGET ${TELEMETRY_TRIPLET})
+elseif(NOT CMAKE_CXX_COMPILER)
   set(CMAKE_C_COMPILER ${TELEMETRY_TRIPLET}-gcc)
   set(CMAKE_CXX_COMPILER ${TELEMETRY_TRIPLET}-g++)
 endif()
