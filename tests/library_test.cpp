@@ -625,9 +625,7 @@ struct ProbeReport {
 };
 
 ProbeReport libsystemd_report() {
-  // (Where the probe is built with AddressSanitizer, its check for leaks at the end needs a /proc,
-  // which some of the trees take away.)
-  std::istringstream lines(output_of("ASAN_OPTIONS=detect_leaks=0 /probe " + std::string(kAppId)));
+  std::istringstream lines(output_of("/probe " + std::string(kAppId)));
   ProbeReport report;
   for (std::string* line :
        {&report.machine.id, &report.machine.app, &report.boot.id, &report.boot.app, &report.credentials})
