@@ -635,20 +635,30 @@ struct MemoryCgroup {
 
 // The panic's status is 2 whatever standard error is: a pipe whose reader has gone, which would
 // raise SIGPIPE; closed; or full and never read, which loses the diagnostic but not the status.
+// Where a filter of system calls refuses the mask that holds SIGPIPE back, the pipe without a
+// reader ends the panic by the signal, as the manual page says.
 TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
   const struct {
     const char* name;
     Stderr kind;
+    std::vector<long> refused;
+    bool by_sigpipe;
   } cases[] = {
-      {"a pipe without a reader", Stderr::pipe_without_reader},
-      {"closed", Stderr::closed},
-      {"a full pipe, never read", Stderr::full_pipe},
+      {"a pipe without a reader", Stderr::pipe_without_reader, {}, false},
+      {"closed", Stderr::closed, {}, false},
+      {"a full pipe, never read", Stderr::full_pipe, {}, false},
+      {"a pipe without a reader, the mask refused", Stderr::pipe_without_reader, {SYS_rt_sigprocmask}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const Outcome o = run({.stderr_kind = c.kind});
+    if (!c.refused.empty() && !emulator().empty()) continue;  // the filter would refuse the emulator's calls
+    const Outcome o = run({.stderr_kind = c.kind, .refused_calls = c.refused});
     EXPECT_FALSE(o.timed_out);
-    EXPECT_EQ(o.status, kExited2);
+    if (c.by_sigpipe) {
+      EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == SIGPIPE) << o.status;
+    } else {
+      EXPECT_EQ(o.status, kExited2);
+    }
     EXPECT_EQ(o.out, "");
   }
 }
