@@ -70,7 +70,7 @@ hardening() {
   machine=$("$elf" machine "$exe")
   properties=$("$elf" properties "$exe")
   case $machine in
-    *X86-64*) holds "IBT and SHSTK marked compatible" grep -q "x86 feature: IBT, SHSTK" <<<"$properties" ;;
+    *X86-64* | *80386*) holds "IBT and SHSTK marked compatible" grep -q "x86 feature: IBT, SHSTK" <<<"$properties" ;;
     *AArch64*) holds "BTI and PAC marked compatible" grep -q "AArch64 feature: BTI, PAC" <<<"$properties" ;;
     *) ok "no control-flow marks that the toolchain gives for $machine" ;;
   esac
