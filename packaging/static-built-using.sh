@@ -23,7 +23,9 @@ if grep -qx '__libc_start_main' "$names"; then
   sources=$(source_of "$("$cc" -print-file-name=libc.a)")
 fi
 libgcc=$("$cc" -print-libgcc-file-name)
-if [ -f "$libgcc" ] && [ -n "$(defined "$libgcc" | comm -12 - "$names")" ]; then
+# (i386's __x86.get_pc_thunk.* are in libgcc too, but the compiler emits its own copy with each
+# object that needs one.)
+if [ -f "$libgcc" ] && [ -n "$(defined "$libgcc" | comm -12 - "$names" | grep -v '^__x86\.get_pc_thunk\.')" ]; then
   sources="${sources:+$sources, }$(source_of "$libgcc")"
 fi
 printf '%s\n' "$sources"

@@ -39,7 +39,10 @@ trap 'rm -rf "$work"' EXIT
 #     as root; and unstable's pedantic view that the fields Priority: optional and
 #     Rules-Requires-Root: no are redundant, as its dpkg takes them as given: Debian 12 and 13 ask
 #     for both, and an override cannot name the tags for every release (a tag that a release's
-#     lintian does not know is an error in its overrides);
+#     lintian does not know is an error in its overrides); and Debian 12's lintian, older than the
+#     Static-Built-Using field (which Debian 12's dpkg knows), calling it unknown where the command
+#     holds libgcc's code, as on 32-bit ARM: in the command's package, and in its debug package,
+#     which can have no overrides;
 #   blhc --all: nothing, but that the links lack -fPIE -pie, which gcc makes by default on Debian
 #     (dpkg-buildflags adds no such flag), and which the command asks for as -static-pie (or cannot
 #     have, where the C library starts no static PIE).
@@ -52,7 +55,8 @@ tools() {
   unexplained=$(grep -vxF 'running with root privileges is not recommended!' <<<"$said" |
     grep -vE '^I: [a-z0-9.+-]+( source)?: unused-override [a-z0-9-]+( |$)' |
     grep -vxE 'N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?' |
-    grep -vxE 'P: telemetry source: redundant-(priority-optional|rules-requires-root-no)-field( \[debian/control:[0-9]+\])?')
+    grep -vxE 'P: telemetry source: redundant-(priority-optional|rules-requires-root-no)-field( \[debian/control:[0-9]+\])?' |
+    grep -vxE 'W: telemetry(-dbgsym)?: unknown-field Static-Built-Using')
   if [ -z "$unexplained" ]; then
     ok "lintian --pedantic -E -I --display-experimental: nothing but the overrides$([ -n "$said" ] && printf ', of:\n%s' "$said")"
   else
