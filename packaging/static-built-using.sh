@@ -25,7 +25,7 @@ fi
 libgcc=$("$cc" -print-libgcc-file-name)
 # (i386's __x86.get_pc_thunk.* are in libgcc too, but the compiler emits its own copy with each
 # object that needs one.)
-if [ -f "$libgcc" ] && [ -n "$(defined "$libgcc" | comm -12 - "$names" | grep -v '^__x86\.get_pc_thunk\.')" ]; then
+if [ -f "$libgcc" ] && defined "$libgcc" | comm -12 - "$names" | grep -qv '^__x86\.get_pc_thunk\.'; then
   sources="${sources:+$sources, }$(source_of "$libgcc")"
 fi
 printf '%s\n' "$sources"
