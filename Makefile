@@ -12,7 +12,7 @@ COVERAGE := $(BUILD)/coverage
 # s390x); NATIVE=1 runs its programs without the emulator, where the kernel runs them.
 ARCH ?= arm64
 CROSS := $(BUILD)/cross-$(ARCH)$(if $(NATIVE),-native)
-# The Debian release of `make distribution-root`: this machine's, or another (bookworm, trixie).
+# The Debian release of `make distribution-root`: this machine's, or another (bookworm, trixie, sid).
 SUITE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
 LINT := $(BUILD)/lint
 FUZZ_SECONDS ?= 30
