@@ -359,13 +359,23 @@ LIB/libmachineid.so.$version"
     skip "the -debuginfo RPM (find-debuginfo or elfutils' eu-strip is not installed)"
   fi
   if command -v rpmlint >/dev/null; then
-    # rpmlint 2.4 (Debian 12's) records each manual page by its section, not its name, and so misses
-    # telemetry(1), which the package holds: for it alone, that is filtered here.
-    rpmlintrc=$source_dir/packaging/telemetry.rpmlintrc
+    # What one release's rpm or rpmlint says and another's does not, filtered here alone, as rpmlint
+    # takes a filter that nothing matched for an error of its own:
+    #   rpmlint 2.4 (Debian 12's) records each manual page by its section, not its name, and so
+    #   misses telemetry(1), which the package holds;
+    #   the rpm of Debian's unstable links the shared library's build ID under /usr/lib/.build-id
+    #   in the library's package, as Fedora's rpm does, and its rpmlint takes that link for a file
+    #   without the library's version.
+    extra=()
     if [ "$(printf '%s\n' "$(rpmlint --version)" 2.5 | sort -V | head -1)" != 2.5 ]; then
-      cat "$rpmlintrc" - >"$work/rpmlintrc" <<<'addFilter("no-manual-page-for-binary telemetry")'
-      rpmlintrc=$work/rpmlintrc
+      extra+=('addFilter("no-manual-page-for-binary telemetry")')
     fi
+    if rpm -qpl "$out/${rpms[1]}" | grep -q '^/usr/lib/\.build-id/'; then
+      extra+=('addFilter("non-versioned-file-in-library-package /usr/lib/.build-id")')
+    fi
+    rpmlintrc=$work/rpmlintrc
+    cat "$source_dir/packaging/telemetry.rpmlintrc" >"$rpmlintrc"
+    [ ${#extra[@]} = 0 ] || printf '%s\n' "${extra[@]}" >>"$rpmlintrc"
     lint=$(rpmlint -c "$source_dir/packaging/rpmlint.toml" -r "$rpmlintrc" "${rpms[@]/#/$out/}" 2>&1)
     case $lint in *" 0 errors, 0 warnings"*) ok "rpmlint: no error and no warning" ;; *) wrong "rpmlint:"$'\n'"$lint" ;; esac
   else
