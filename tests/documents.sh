@@ -68,9 +68,8 @@ examples() {
     [ $failed = 1 ] || exit 77
     return
   fi
-  tree=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-manpage-XXXXXX")
-  identified=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-manpage-XXXXXX")
-  trap 'rm -rf "$tree" "$identified"' EXIT
+  tree=$(scratch empty)
+  identified=$(scratch identified)
   cp "$exe" "$tree/telemetry"
   real=$(in_tree "$tree" /telemetry 2>&1)
   case $? in

@@ -25,8 +25,7 @@ set -u
 elf=$(dirname "$0")/../cmake/elf.sh
 what=${1:-}
 shift
-work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-install-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$(scratch install)
 
 prefix() {
   local build=$1 consumer=$2 prefix=$work/prefix version libdir lib file extra stripped flags

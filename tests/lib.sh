@@ -11,6 +11,14 @@ ok() { echo "ok: $*"; }
 wrong() { echo "WRONG: $*"; failed=1; }
 skip() { echo "skipped: $*"; }
 
+# scratch NAME: prints a new folder for scratch files, named after NAME, in one folder under TMPDIR of
+# the script's own, which goes when the script exits (a function's folder too, and one made in a
+# command substitution). It is searchable by all, as TMPDIR is: a test may give one of its own
+# folders to another user.
+scratch_top=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-tests-XXXXXX") && chmod a+x "$scratch_top" || exit
+trap 'rm -rf -- "$scratch_top"' EXIT
+scratch() { mktemp -d "$scratch_top/$1-XXXXXX"; }
+
 # same WHAT GOT WANT: the check that GOT is WANT; a value of one line is named with its check.
 same() {
   if [ "$2" = "$3" ]; then

@@ -94,8 +94,7 @@ plugin() {
   shift
   skip_if_instrumented "$archive"
   for dir in "$@"; do includes+=(-I"$dir"); done
-  work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-plugin-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  work=$(scratch plugin)
   cat >"$work/plugin.c" <<'C'
 #include <machineid/machineid.h>
 __attribute__((visibility("default"))) size_t plugin_trim(const char* bytes, size_t length) {
@@ -174,8 +173,7 @@ abi() {
 abi_self_test() {
   local script=$1 baseline=$2 work last case name define want map got
   need_abigail
-  work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-abi-XXXXXX")
-  trap 'rm -rf "$work"' EXIT
+  work=$(scratch abi)
   # Stand-ins for the library, built from its public header with one thing changed each.
   cat >"$work/stand-in.c" <<'C'
 #include <stddef.h>
@@ -233,8 +231,7 @@ C
 mistakes() {
   local includes=() dir compilers=() compiler resolved seen language name mistake said right
   for dir in "$@"; do includes+=(-I"$dir"); done
-  mistakes_work=$(mktemp -d "${TMPDIR:-/tmp}/machineid-mistakes-XXXXXX")
-  trap 'rm -rf "$mistakes_work"' EXIT
+  mistakes_work=$(scratch mistakes)
   # Each mistake: what it is, the body of a function that makes it, and the body written rightly.
   local c_cases=(
     "a dropped error|unsigned char id[16]; machineid_id128(id); return 0;|unsigned char id[16]; return machineid_id128(id);"

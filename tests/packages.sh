@@ -29,8 +29,7 @@ set -u
 . "$(dirname "$0")/lib.sh"
 what=${1:-}
 shift
-work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-packages-XXXXXX")
-trap 'rm -rf "$work"' EXIT
+work=$(scratch packages)
 
 # What lintian and blhc say, against what is explained:
 #   lintian: nothing but what concerns the overrides of packaging/debian (each of which says why it
@@ -51,7 +50,8 @@ tools() {
   for tool in lintian blhc; do
     command -v $tool >/dev/null || { skip "lintian and blhc on the packages ($tool is not installed)"; return; }
   done
-  said=$(lintian --pedantic -E -I --display-experimental "$(ls "$out"/*.changes)" 2>&1)
+  # (lintian leaves files of its own in TMPDIR, which goes with the scratch folder.)
+  said=$(TMPDIR=$work lintian --pedantic -E -I --display-experimental "$(ls "$out"/*.changes)" 2>&1)
   unexplained=$(grep -vxF 'running with root privileges is not recommended!' <<<"$said" |
     grep -vE '^I: [a-z0-9.+-]+( source)?: unused-override [a-z0-9-]+( |$)' |
     grep -vxE 'N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?' |

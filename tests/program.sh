@@ -167,7 +167,7 @@ below_a_mount() {
 }
 
 case $what in
-  below-a-mount) work=$(mktemp -d "${TMPDIR:-/tmp}/telemetry-mount-XXXXXX"); trap 'rm -rf "$work"' EXIT; below_a_mount "$@" ;;
+  below-a-mount) work=$(scratch mount); below_a_mount "$@" ;;
   hardening) hardening "$@" ;;
   stack-guard) stack_guard "$@" ;;
   check) check "$@"; exit ;;

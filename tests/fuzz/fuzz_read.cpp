@@ -24,6 +24,9 @@ const std::string& file_path() {
     ::close(fd);
     return pattern;
   }();
+  // The file goes when the fuzzer ends its runs, as it does by exit().
+  static const bool removed_at_exit = std::atexit([] { ::unlink(file_path().c_str()); }) == 0;
+  fuzz::require(removed_at_exit);
   return path;
 }
 
