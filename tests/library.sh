@@ -229,9 +229,9 @@ C
 }
 
 mistakes() {
-  local includes=() dir compilers=() compiler resolved seen language name mistake said right
+  local includes=() work dir compilers=() compiler resolved seen language name mistake said right
   for dir in "$@"; do includes+=(-I"$dir"); done
-  mistakes_work=$(scratch mistakes)
+  work=$(scratch mistakes)
   # Each mistake: what it is, the body of a function that makes it, and the body written rightly.
   local c_cases=(
     "a dropped error|unsigned char id[16]; machineid_id128(id); return 0;|unsigned char id[16]; return machineid_id128(id);"
@@ -258,7 +258,7 @@ mistakes() {
     shift 3
     while [ "$1" != -- ]; do options+=("$1"); shift; done
     shift
-    file=$mistakes_work/case-$field.$language
+    file=$work/case-$field.$language
     {
       printf '#include <machineid/machineid.h>\n'
       printf 'extern const unsigned char app[16];\n'
@@ -268,7 +268,7 @@ mistakes() {
         line=$((line + 2))
       done
     } >"$file"
-    "$compiler" "${options[@]}" "${includes[@]}" -c -o "$mistakes_work/case.o" "$file" 2>&1 |
+    "$compiler" "${options[@]}" "${includes[@]}" -c -o "$work/case.o" "$file" 2>&1 |
       sed -n "s|^$file:\([0-9]*\):[0-9]*: warning: .*|\1|p" | sort -un
   }
   for language in c cpp; do
