@@ -15,6 +15,9 @@ other_architectures() {
   done
 }
 
+# ARCH: the GNU triplet of that Debian machine, which names its cross compiler and toolchain file.
+gnu_triplet() { dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
+
 # FILE: the children's user and system time in what `times` wrote into FILE (its second line,
 # "1m2.5s 0m3.1s"), in whole seconds; "-" where there is no such file.
 cpu_seconds() {
