@@ -86,7 +86,8 @@ endif()
 # program that is no PIE is as independent of where it is loaded (both machines address code and
 # data relative to the program counter), and reads the guard directly: the executable is linked as
 # a static PIE all the same.
-set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden)
+set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden
+    -DTELEMETRY_MACHINE_HEADER=<linux_${TELEMETRY_MACHINE}.h>)
 if(TELEMETRY_MACHINE MATCHES "^(x86_64|i386)$")
   list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mstack-protector-guard=global)
 elseif(TELEMETRY_MACHINE STREQUAL "aarch64")

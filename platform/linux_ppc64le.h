@@ -1,47 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The ppc64le half of the own entry (ELFv2): the system-call instruction, the thread pointer, the
-// process entry.
+// The ppc64le half of the own entry (ELFv2): the system-call instruction, the calls, the frame, the
+// thread pointer and the entry.
 #pragma once
 
 #include <cstdint>
-
-namespace machineid::platform::linux_abi {
-
-// One system call: `sc`, the number in r0, the arguments in r3 to r8, the result in r3. A failure
-// sets the summary-overflow bit of cr0 and leaves the error number positive in r3; it is made
-// -errno here, as other machines' kernels return it. The kernel may change r0 and r4 to r12, cr0
-// and ctr.
-inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
-  register long r0 asm("r0") = number;
-  register long r3 asm("r3") = a;
-  register long r4 asm("r4") = b;
-  register long r5 asm("r5") = c;
-  register long r6 asm("r6") = d;
-  register long r7 asm("r7") = e;
-  register long r8 asm("r8") = f;
-  asm volatile("sc\n\tbns+ 1f\n\tneg %1, %1\n1:"
-               : "+r"(r0), "+r"(r3), "+r"(r4), "+r"(r5), "+r"(r6), "+r"(r7), "+r"(r8)
-               :
-               : "r9", "r10", "r11", "r12", "cr0", "ctr", "memory");
-  return r3;
-}
-
-// The type of a relative relocation (R_PPC64_RELATIVE), the one kind that the entry applies.
-inline constexpr unsigned kRelativeRelocation = 22;
-
-// Where a frame keeps what the stack walk follows, in words from its frame pointer, which is its
-// stack pointer: the caller's stack pointer (the back chain) in the first word; the return address
-// in the caller's frame, two words in, where the function saved it. The walk reads one word of a
-// frame and three of its caller's.
-inline constexpr int kCallerFrameSlot = 0;
-inline constexpr int kReturnAddressSlot = 2;
-inline constexpr bool kReturnAddressInCallersFrame = true;
-inline constexpr int kFrameReach = 3;
-
-// A return address as a frame saved it.
-inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }
-
-}  // namespace machineid::platform::linux_abi
 
 // The compilers read the stack protector's guard 0x7010 bytes below the thread pointer (r13), where
 // the C library keeps it for each thread: the entry points r13 that far past this block, the one
@@ -52,15 +14,60 @@ __attribute__((used, visibility("hidden"))) inline uintptr_t platform_thread_blo
 }
 
 namespace machineid::platform::linux_abi {
-inline void place_guard(uintptr_t guard) { platform_thread_block[0] = guard; }
+
+struct Machine : MachineDefaults {
+  // `sc`, the number in r0, the arguments in r3 to r8, the result in r3. A failure sets the
+  // summary-overflow bit of cr0 and leaves the error number positive in r3; it is made -errno here,
+  // as other machines' kernels return it. The kernel may change r0 and r4 to r12, cr0 and ctr.
+  static long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
+    register long r0 asm("r0") = number;
+    register long r3 asm("r3") = a;
+    register long r4 asm("r4") = b;
+    register long r5 asm("r5") = c;
+    register long r6 asm("r6") = d;
+    register long r7 asm("r7") = e;
+    register long r8 asm("r8") = f;
+    asm volatile("sc\n\tbns+ 1f\n\tneg %1, %1\n1:"
+                 : "+r"(r0), "+r"(r3), "+r"(r4), "+r"(r5), "+r"(r6), "+r"(r7), "+r"(r8)
+                 :
+                 : "r9", "r10", "r11", "r12", "cr0", "ctr", "memory");
+    return r3;
+  }
+
+  // arch/powerpc/kernel/syscalls/syscall.tbl, as asm/unistd_64.h numbers it; its mmap takes its
+  // arguments in registers, unlike s390x's of the same number.
+  static constexpr SystemCalls kCalls = {
+      .openat = 286,
+      .read = 3,
+      .write = 4,
+      .close = 6,
+      .file_status = {108, FileStatusCall::fstat},
+      .map = {90, MapCall::mmap},
+      .mremap = 163,
+      .munmap = 91,
+      .poll = {167, PollCall::poll},
+      .rt_sigprocmask = 174,
+      .exit = 1,
+      .exit_group = 234,
+  };
+
+  // The frame's address is its stack pointer, whose first word is the caller's stack pointer (the
+  // back chain); a function saves its return address in its caller's frame, two words in.
+  static constexpr FrameLayout kFrame = {.caller = 0, .return_address = 2, .in_callers_frame = true, .reach = 3};
+
+  static constexpr unsigned kRelativeRelocation = 22;  // R_PPC64_RELATIVE
+
+  static void place_guard(uintptr_t guard) { platform_thread_block[0] = guard; }
+};
+
 }  // namespace machineid::platform::linux_abi
 
-// The process entry: the kernel jumps here with the initial stack at r1 and nothing else set up.
-// The table of contents (r2) is found relative to this code, the thread pointer set, and a first
-// frame made below the initial stack, 16-byte aligned, whose back chain is null so that the stack
-// walk ends there (a callee saves its return address in its caller's frame, which must not be the
-// arguments). main's status goes to platform_finish, which does not return. Only the own entry's
-// source includes this file, so the entry is defined once.
+// The kernel jumps here with the initial stack at r1 and nothing else set up. The table of contents
+// (r2) is found relative to this code, the thread pointer set, and a first frame made below the
+// initial stack, 16-byte aligned, whose back chain is null so that the stack walk ends there (a
+// callee saves its return address in its caller's frame, which must not be the arguments). main's
+// status goes to platform_finish, which does not return.
+#if defined(MACHINEID_EMIT_ENTRY)
 asm(R"(
         .text
         .globl _start
@@ -86,3 +93,4 @@ _start:
         nop
         .size _start, . - _start
 )");
+#endif

@@ -1,41 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The s390x half of the own entry: the system-call instruction, the thread pointer, the process
-// entry.
+// The s390x half of the own entry: the system-call instruction, the calls, the frame, the thread
+// pointer and the entry.
 #pragma once
 
 #include <cstdint>
-
-namespace machineid::platform::linux_abi {
-
-// One system call: the number in r1, the arguments in r2 to r7, the result in r2.
-inline long system_call(long number, long a = 0, long b = 0, long c = 0, long d = 0, long e = 0, long f = 0) {
-  register long r1 asm("r1") = number;
-  register long r2 asm("r2") = a;
-  register long r3 asm("r3") = b;
-  register long r4 asm("r4") = c;
-  register long r5 asm("r5") = d;
-  register long r6 asm("r6") = e;
-  register long r7 asm("r7") = f;
-  asm volatile("svc 0" : "+r"(r2) : "r"(r1), "r"(r3), "r"(r4), "r"(r5), "r"(r6), "r"(r7) : "memory");
-  return r2;
-}
-
-// The type of a relative relocation (R_390_RELATIVE), the one kind that the entry applies.
-inline constexpr unsigned kRelativeRelocation = 12;
-
-// Where a frame keeps what the stack walk follows, in words from its frame address, which on s390x
-// is the caller's stack pointer: there the caller's own stack pointer (the back chain, which
-// -mbackchain keeps) in the first word, and the return address (r14), which the function saved in
-// the slot of r14 of its caller's save area. The walk reads as far as `kFrameReach` words.
-inline constexpr int kCallerFrameSlot = 0;
-inline constexpr int kReturnAddressSlot = 14;
-inline constexpr bool kReturnAddressInCallersFrame = false;
-inline constexpr int kFrameReach = 15;
-
-// A return address as a frame saved it.
-inline uintptr_t strip_return_address(uintptr_t saved) { return saved; }
-
-}  // namespace machineid::platform::linux_abi
 
 // The compilers read the stack protector's guard 40 bytes past the thread pointer, which the access
 // registers a0 and a1 hold, where the C library keeps it for each thread: the entry points them at
@@ -46,14 +14,45 @@ __attribute__((used, visibility("hidden"))) inline uintptr_t platform_thread_blo
 }
 
 namespace machineid::platform::linux_abi {
-inline void place_guard(uintptr_t guard) { platform_thread_block[5] = guard; }
+
+struct Machine : MachineDefaults {
+  // The number in r1, the arguments in r2 to r7, the result in r2.
+  MACHINEID_SYSTEM_CALL("svc 0", "r1", "r2", "r3", "r4", "r5", "r6", "r7", "memory")
+
+  // arch/s390/kernel/syscalls/syscall.tbl, as asm/unistd_64.h numbers it. Its mmap is the old one
+  // (sys_old_mmap), which takes the address of a block of the six arguments, as i386's does.
+  static constexpr SystemCalls kCalls = {
+      .openat = 288,
+      .read = 3,
+      .write = 4,
+      .close = 6,
+      .file_status = {108, FileStatusCall::fstat},
+      .map = {90, MapCall::old_mmap},
+      .mremap = 163,
+      .munmap = 91,
+      .poll = {168, PollCall::poll},
+      .rt_sigprocmask = 175,
+      .exit = 1,
+      .exit_group = 248,
+  };
+
+  // The frame's address is the caller's stack pointer: its first word the caller's own (the back
+  // chain, which -mbackchain keeps), and the return address (r14) in the slot of r14 of the save
+  // area there, where the function saved it.
+  static constexpr FrameLayout kFrame = {.caller = 0, .return_address = 14, .in_callers_frame = false, .reach = 15};
+
+  static constexpr unsigned kRelativeRelocation = 12;  // R_390_RELATIVE
+
+  static void place_guard(uintptr_t guard) { platform_thread_block[5] = guard; }
+};
+
 }  // namespace machineid::platform::linux_abi
 
-// The process entry: the kernel jumps here with the initial stack at r15 and nothing else set up.
-// The thread pointer is set, and a first frame of the 160 bytes that a callee may save registers
-// into made below the initial stack, its back chain null so that the stack walk ends there. main's
-// status goes to platform_finish, which does not return. Only the own entry's source includes this
-// file, so the entry is defined once.
+// The kernel jumps here with the initial stack at r15 and nothing else set up. The thread pointer
+// is set, and a first frame of the 160 bytes that a callee may save registers into made below the
+// initial stack, its back chain null so that the stack walk ends there. main's status goes to
+// platform_finish, which does not return.
+#if defined(MACHINEID_EMIT_ENTRY)
 asm(R"(
         .text
         .globl _start
@@ -72,3 +71,4 @@ _start:
         brasl %r14, platform_finish
         .size _start, . - _start
 )");
+#endif

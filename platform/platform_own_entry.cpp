@@ -1,12 +1,12 @@
 // SPDX-License-Identifier: MIT
 // The door to the kernel on Linux without the C library: the process entry, the system calls, and
 // the few functions that the compiler may call on its own. The machine's own half (the system-call
-// instruction and the entry's first instructions) is in linux_<machine>.h.
+// instruction, the table of calls, the frame and the entry's first instructions) is in
+// linux_<machine>.h, which linux_machine.h includes.
 //
 // Starting the C library costs most of a run of a command this small (on a virtual machine, each
 // of its processor probes traps to the hypervisor); the command needs none of it.
 #include <asm/stat.h>
-#include <asm/unistd.h>
 #include <linux/auxvec.h>
 #include <linux/elf.h>
 #include <linux/errno.h>
@@ -18,32 +18,20 @@
 
 #include <type_traits>
 
+// The machine's half, with its process entry.
+#define MACHINEID_EMIT_ENTRY
+#include "linux_machine.h"
 #include "platform.h"
 #include "string_functions.h"
 #include "syscall_result.h"
 
-#if defined(__x86_64__)
-#include "linux_x86_64.h"
-#elif defined(__aarch64__)
-#include "linux_aarch64.h"
-#elif defined(__riscv) && __riscv_xlen == 64
-#include "linux_riscv64.h"
-#elif defined(__i386__)
-#include "linux_i386.h"
-#elif defined(__arm__) && defined(__ARM_EABI__) && !defined(__thumb__)
-#include "linux_arm.h"
-#elif defined(__powerpc64__) && defined(_CALL_ELF) && _CALL_ELF == 2 && defined(__LITTLE_ENDIAN__)
-#include "linux_ppc64le.h"
-#elif defined(__s390x__)
-#include "linux_s390x.h"
-#else
-#error \
-    "The own entry is for Linux on x86-64, i386, aarch64, 32-bit ARM (in ARM state), riscv64, ppc64le and s390x; build the program on the C library (TELEMETRY_HOSTED)."
-#endif
-
 namespace platform = machineid::platform;
 namespace strings = platform::strings;
-using platform::linux_abi::system_call;
+using platform::linux_abi::FileStatusCall;
+using platform::linux_abi::MapCall;
+using platform::linux_abi::PollCall;
+using Machine = platform::linux_abi::Machine;
+constexpr auto kCalls = Machine::kCalls;
 
 static_assert(platform::kIoError == EIO && platform::kBadFile == EBADF && platform::kInterrupted == EINTR &&
               platform::kWouldBlock == EAGAIN && platform::kNoMemory == ENOMEM);
@@ -75,8 +63,8 @@ long arg(T* pointer) {
 // ends it too, with the same status; should that be refused as well, the process ends by a fault
 // rather than going on with a state that says it has ended.
 [[noreturn]] void exit_group(int status) {
-  system_call(__NR_exit_group, status);
-  system_call(__NR_exit, status);
+  Machine::system_call(kCalls.exit_group, status);
+  Machine::system_call(kCalls.exit, status);
   __builtin_trap();
 }
 
@@ -85,9 +73,21 @@ long arg(T* pointer) {
 // to be trusted any more.
 [[noreturn, gnu::cold]] void die(const char* what, const char* detail = "") {
   for (const char* piece : {"panic: ", what, detail, "\n"}) {
-    system_call(__NR_write, platform::kStderr, arg(piece), static_cast<long>(strings::length(piece)));
+    Machine::system_call(kCalls.write, platform::kStderr, arg(piece), static_cast<long>(strings::length(piece)));
   }
   exit_group(platform::kAbnormalStatus);
+}
+
+// mmap's six arguments as the machine's kernel takes them: in registers, or a block of them. (A
+// template, so that a machine whose system_call() takes fewer never compiles the other form.)
+template <class M = Machine>
+long map_call(const long (&arguments)[6]) {
+  if constexpr (M::kCalls.map.form == MapCall::old_mmap) {
+    return M::system_call(M::kCalls.map.number, arg(arguments));
+  } else {
+    return M::system_call(M::kCalls.map.number, arguments[0], arguments[1], arguments[2], arguments[3], arguments[4],
+                          arguments[5]);
+  }
 }
 
 uintptr_t initial_stack = 0;  // set once at entry, before main runs
@@ -99,48 +99,41 @@ constexpr long kLargeFile = O_LARGEFILE;
 #else
 constexpr long kLargeFile = 0;
 #endif
-#if defined(__NR_fstat64)
-using FileStatus = struct stat64;
-constexpr long kFstat = __NR_fstat64;
-#else
-using FileStatus = struct stat;
-constexpr long kFstat = __NR_fstat;
-#endif
+using FileStatus = std::conditional_t<kCalls.file_status.form == FileStatusCall::fstat64, struct stat64, struct stat>;
 
 }  // namespace
 
 namespace machineid::platform {
 
 Result<int> open_read(const char* path) {
-  return outcome<int>(system_call(__NR_openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | kLargeFile));
+  return outcome<int>(
+      Machine::system_call(kCalls.openat, AT_FDCWD, arg(path), O_RDONLY | O_CLOEXEC | O_NOCTTY | kLargeFile));
 }
 
 Result<size_t> read(int fd, char* data, size_t size) {
-  return outcome<size_t>(system_call(__NR_read, fd, arg(data), static_cast<long>(size)));
+  return outcome<size_t>(Machine::system_call(kCalls.read, fd, arg(data), static_cast<long>(size)));
 }
 
 Result<size_t> file_size(int fd) {
   FileStatus st{};
-  if (const long r = system_call(kFstat, fd, arg(&st)); failed(r)) return error_of(r);
+  if (const long r = Machine::system_call(kCalls.file_status.number, fd, arg(&st)); failed(r)) return error_of(r);
   // (The size is signed on most machines, unsigned on s390x.)
   if (!S_ISREG(st.st_mode) || static_cast<long long>(st.st_size) < 0) return size_t{0};
   if (static_cast<uint64_t>(st.st_size) > SIZE_MAX) return size_t{SIZE_MAX};
   return static_cast<size_t>(st.st_size);
 }
 
-void close(int fd) { system_call(__NR_close, fd); }
+void close(int fd) { Machine::system_call(kCalls.close, fd); }
 
 Result<size_t> write(int fd, const char* data, size_t size) {
-  return outcome<size_t>(system_call(__NR_write, fd, arg(data), static_cast<long>(size)));
+  return outcome<size_t>(Machine::system_call(kCalls.write, fd, arg(data), static_cast<long>(size)));
 }
 
 Result<void> wait_writable(int fd) {
   struct pollfd p{.fd = fd, .events = POLLOUT, .revents = 0};
-#if defined(__NR_poll)
-  const long r = system_call(__NR_poll, arg(&p), 1, -1);
-#else  // machines that came after poll(2) have only ppoll(2): no time limit, no signal mask
-  const long r = system_call(__NR_ppoll, arg(&p), 1, 0, 0, 0);
-#endif
+  // No time limit: poll's -1, ppoll's null time.
+  const long r = kCalls.poll.form == PollCall::poll ? Machine::system_call(kCalls.poll.number, arg(&p), 1, -1)
+                                                    : Machine::system_call(kCalls.poll.number, arg(&p), 1, 0, 0, 0);
   if (failed(r)) return error_of(r);
   if ((p.revents & POLLNVAL) != 0) return Unexpected{Error{kBadFile}};
   return {};
@@ -149,23 +142,17 @@ Result<void> wait_writable(int fd) {
 Result<char*> map(size_t size) {
   constexpr long kProtection = PROT_READ | PROT_WRITE;
   constexpr long kFlags = MAP_PRIVATE | MAP_ANONYMOUS;
-#if defined(__i386__)
-  // i386's mmap takes its six arguments in memory.
+  // Any address, no file, and the offset 0, in bytes or pages alike.
   const long arguments[6] = {0, static_cast<long>(size), kProtection, kFlags, -1, 0};
-  return outcome<char*>(system_call(__NR_mmap, arg(arguments)));
-#elif defined(__NR_mmap2)  // a 32-bit machine's, whose offset counts pages
-  return outcome<char*>(system_call(__NR_mmap2, 0, static_cast<long>(size), kProtection, kFlags, -1, 0));
-#else
-  return outcome<char*>(system_call(__NR_mmap, 0, static_cast<long>(size), kProtection, kFlags, -1, 0));
-#endif
+  return outcome<char*>(map_call(arguments));
 }
 
 Result<char*> remap(char* data, size_t old_size, size_t new_size) {
-  return outcome<char*>(
-      system_call(__NR_mremap, arg(data), static_cast<long>(old_size), static_cast<long>(new_size), MREMAP_MAYMOVE));
+  return outcome<char*>(Machine::system_call(kCalls.mremap, arg(data), static_cast<long>(old_size),
+                                             static_cast<long>(new_size), MREMAP_MAYMOVE));
 }
 
-void unmap(char* data, size_t size) { system_call(__NR_munmap, arg(data), static_cast<long>(size)); }
+void unmap(char* data, size_t size) { Machine::system_call(kCalls.munmap, arg(data), static_cast<long>(size)); }
 
 void keep_output_signals_pending() {
   // The kernel's signal set: 64 bits, one a signal from 1 up, in words of the machine's own, the
@@ -173,7 +160,7 @@ void keep_output_signals_pending() {
   static_assert(SIGPIPE <= 32 && SIGXFSZ <= 32);
   unsigned long signals[64 / (8 * sizeof(unsigned long))] = {};
   signals[0] = (1UL << (SIGPIPE - 1)) | (1UL << (SIGXFSZ - 1));
-  system_call(__NR_rt_sigprocmask, SIG_BLOCK, arg(signals), 0, sizeof signals);
+  Machine::system_call(kCalls.rt_sigprocmask, SIG_BLOCK, arg(signals), 0, sizeof signals);
 }
 
 // The chain of saved frame pointers, which every function keeps here (-fno-omit-frame-pointer):
@@ -182,28 +169,28 @@ void keep_output_signals_pending() {
 // chain does not climb towards the end of the stack, so that a frame without the chain only ends
 // it.
 __attribute__((noinline)) void walk_call_stack(CallVisitor visit, void* context) {
-  using namespace linux_abi;
+  constexpr linux_abi::FrameLayout kFrame = Machine::kFrame;
   auto frame = reinterpret_cast<uintptr_t>(__builtin_frame_address(0));
-  constexpr uintptr_t kReach = kFrameReach * sizeof(uintptr_t);
+  constexpr uintptr_t kReach = kFrame.reach * sizeof(uintptr_t);
   const auto within = [](uintptr_t at, uintptr_t reach) {
     return at % alignof(uintptr_t) == 0 && at + reach <= initial_stack;
   };
   for (bool first = true; within(frame, kReach); first = false) {
     const auto* slots = reinterpret_cast<const uintptr_t*>(frame);  // NOLINT(performance-no-int-to-ptr)
-    const uintptr_t caller = slots[kCallerFrameSlot];
+    const uintptr_t caller = slots[kFrame.caller];
     uintptr_t saved = 0;
     if (first) {
       // This function's own, which the compiler knows wherever it is: a function that has not
       // called yet may keep it in the link register, not in its frame.
       saved = reinterpret_cast<uintptr_t>(__builtin_return_address(0));
-    } else if constexpr (kReturnAddressInCallersFrame) {
+    } else if constexpr (kFrame.in_callers_frame) {
       // Saved by this frame's function in its caller's frame, which must be there to read.
-      if (caller <= frame || !within(caller, (kReturnAddressSlot + 1) * sizeof(uintptr_t))) return;
-      saved = reinterpret_cast<const uintptr_t*>(caller)[kReturnAddressSlot];  // NOLINT(performance-no-int-to-ptr)
+      if (caller <= frame || !within(caller, (kFrame.return_address + 1) * sizeof(uintptr_t))) return;
+      saved = reinterpret_cast<const uintptr_t*>(caller)[kFrame.return_address];  // NOLINT(performance-no-int-to-ptr)
     } else {
-      saved = slots[kReturnAddressSlot];
+      saved = slots[kFrame.return_address];
     }
-    const uintptr_t return_address = strip_return_address(saved);
+    const uintptr_t return_address = Machine::strip_return_address(saved);
     if (return_address == 0 || !visit(return_address, context)) return;
     if (caller <= frame) return;
     frame = caller;
@@ -270,11 +257,11 @@ __attribute__((used, no_stack_protector)) void platform_relocate() {
   const auto word_at = [base](uintptr_t offset) { return reinterpret_cast<uintptr_t*>(base + offset); };  // NOLINT
   for (uintptr_t at = 0; at + sizeof(Rel) <= rel_size; at += sizeof(Rel)) {
     const auto* r = reinterpret_cast<const Rel*>(base + rel + at);  // NOLINT(performance-no-int-to-ptr)
-    if (type_of(r->r_info) == platform::linux_abi::kRelativeRelocation) *word_at(r->r_offset) += base;
+    if (type_of(r->r_info) == Machine::kRelativeRelocation) *word_at(r->r_offset) += base;
   }
   for (uintptr_t at = 0; at + sizeof(Rela) <= rela_size; at += sizeof(Rela)) {
     const auto* r = reinterpret_cast<const Rela*>(base + rela + at);  // NOLINT(performance-no-int-to-ptr)
-    if (type_of(r->r_info) == platform::linux_abi::kRelativeRelocation) {
+    if (type_of(r->r_info) == Machine::kRelativeRelocation) {
       *word_at(r->r_offset) = base + static_cast<uintptr_t>(r->r_addend);
     }
   }
@@ -297,7 +284,7 @@ __attribute__((used, no_stack_protector)) void platform_start(uintptr_t* stack) 
       for (size_t i = 0; i < sizeof guard; ++i) guard = (guard << 8U) | random[i];
       // A zero low byte stops a string overflow from reading or writing the guard past its end.
       __stack_chk_guard = guard & ~uintptr_t{0xFF};
-      platform::linux_abi::place_guard(__stack_chk_guard);
+      Machine::place_guard(__stack_chk_guard);
     }
   }
 }
