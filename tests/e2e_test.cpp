@@ -413,6 +413,32 @@ TEST_F(EndToEnd, PrintsTheTrimmedIdentifier) {
   }
 }
 
+// Identifiers about every edge of the read's rooms (the 256 bytes held in place, a page, the first
+// mapping of 64 KiB and its doublings), the file's size or the identifier's on the edge, with white
+// space to trim at both ends and lines inside: each is printed whole, on every machine.
+TEST_F(EndToEnd, PrintsIdentifiersOfEverySizeWhole) {
+  const std::string before = " \t\n";
+  const std::string after = "\r\n \xC2\xA0";  // a no-break space last
+  const size_t around = before.size() + after.size();
+  std::vector<size_t> file_sizes = {(size_t{3} << 20) + 5};
+  for (const size_t edge : {size_t{256}, size_t{4096}, size_t{64} << 10, size_t{128} << 10, size_t{2} << 20}) {
+    for (const size_t size : {edge - 1, edge, edge + 1}) file_sizes.insert(file_sizes.end(), {size, size + around});
+  }
+  for (const size_t file_size : file_sizes) {
+    const size_t size = file_size - around;
+    SCOPED_TRACE("a file of " + std::to_string(file_size) + " bytes, an identifier of " + std::to_string(size));
+    // Lines of 250 letters, the last byte a letter too.
+    std::string id(size, 'z');
+    for (size_t i = 0; i + 1 < size; ++i) id[i] = i % 251 == 250 ? '\n' : static_cast<char>('a' + i % 251 % 26);
+    put(kPrimary, before + id + after);
+    const Outcome o = run();
+    EXPECT_EQ(o.out.size(), size + 1);
+    EXPECT_TRUE(o.out == id + "\n") << "not the identifier and a line feed";
+    EXPECT_EQ(o.err, "");
+    EXPECT_EQ(o.status, kExited0);
+  }
+}
+
 // A file under /proc reports no size, but has contents all the same.
 TEST_F(EndToEnd, ReadsAFileThatReportsNoSize) {
   const std::string boot_id = contents_of("/proc/sys/kernel/random/boot_id");
