@@ -8,8 +8,8 @@ SANITIZE := $(BUILD)/sanitize
 FUZZ := $(BUILD)/fuzz
 MATRIX := $(BUILD)/matrix
 COVERAGE := $(BUILD)/coverage
-# The machine of `make cross`, as Debian names it (arm64, armel, armhf, i386, ppc64el, riscv64,
-# s390x); NATIVE=1 runs its programs without the emulator, where the kernel runs them.
+# The machine of `make cross`, as Debian names it: one of cmake/machines.txt. NATIVE=1 runs its
+# programs without the emulator, where the kernel runs them.
 ARCH ?= arm64
 CROSS := $(BUILD)/cross-$(ARCH)$(if $(NATIVE),-native)
 # The Debian release of `make distribution-root`: this machine's, or another (bookworm, trixie, sid).
@@ -112,8 +112,8 @@ matrix: testing
 # Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/TRIPLET.cmake),
 # and the whole suite run under qemu-user.
 cross:
-	triplet=$$(dpkg-architecture -a$(ARCH) -qDEB_HOST_GNU_TYPE 2>/dev/null) && \
-	  cmake -S . -B $(CROSS) -DCMAKE_TOOLCHAIN_FILE=cmake/$$triplet.cmake -DCMAKE_BUILD_TYPE=Release \
+	triplet=$$(bash -c '. .ci/lib.sh && gnu_triplet "$$1"' - "$(ARCH)") && [ -n "$$triplet" ] && \
+	  cmake -S . -B "$(CROSS)" -DCMAKE_TOOLCHAIN_FILE="cmake/$$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
 	cmake --build $(CROSS) -j $(JOBS)
 	tests/run.sh $(CROSS) $(JOBS) --label-exclude sources

@@ -1,10 +1,17 @@
 # shellcheck shell=bash disable=SC2034 # its variables are the sourcing script's to read
 # SPDX-License-Identifier: MIT
-# Sourced by CI's scripts: the machines that Debian releases for, and the processor time that a
-# shell's `times` reported.
+# Sourced by CI's scripts and the Makefile: the machines of the command's own entry, from the one
+# table of them (cmake/machines.txt), and the processor time that a shell's `times` reported.
 
-# Debian's release architectures, as dpkg names them.
-debian_architectures=(amd64 arm64 armel armhf i386 ppc64el riscv64 s390x)
+machine_table=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/machines.txt
+# The table's rows, "DEBIAN TRIPLET QEMU HEADER ..." one a line.
+machine_rows() { grep -E '^[a-z0-9]' "$machine_table"; }
+# COLUMN [DEBIAN]: that column (1 the Debian name, 2 the GNU triplet, 3 the emulator) of every row,
+# or of the row of that machine.
+machine_column() { machine_rows | awk -v column="$1" -v machine="${2:-}" 'machine == "" || $1 == machine { print $column }'; }
+
+# The machines, as dpkg names them.
+mapfile -t debian_architectures < <(machine_column 1)
 
 # The others than this machine's.
 other_architectures() {
@@ -16,7 +23,9 @@ other_architectures() {
 }
 
 # ARCH: the GNU triplet of that Debian machine, which names its cross compiler and toolchain file.
-gnu_triplet() { dpkg-architecture -a"$1" -qDEB_HOST_GNU_TYPE 2>/dev/null; }
+gnu_triplet() { machine_column 2 "$1"; }
+# ARCH: the emulator of that machine's programs, as qemu names it (qemu-NAME-static).
+emulator_name() { machine_column 3 "$1"; }
 
 # FILE: the children's user and system time in what `times` wrote into FILE (its second line,
 # "1m2.5s 0m3.1s"), in whole seconds; "-" where there is no such file.

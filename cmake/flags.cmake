@@ -4,26 +4,23 @@
 include(CheckCXXSourceCompiles)
 
 # The machine the compiler makes code for, from the macros it predefines with the flags of the build,
-# whatever the toolchain calls the processor: TELEMETRY_MACHINE is x86_64, i386, aarch64, arm,
-# riscv64, ppc64le or s390x, or empty for another machine or compiler. One run of the preprocessor.
+# whatever the toolchain calls the processor: the row of cmake/machines.txt, whose header names
+# TELEMETRY_MACHINE (x86_64, aarch64, ...), empty for a machine or compiler of no row. One run of
+# the preprocessor.
+include(${CMAKE_CURRENT_LIST_DIR}/machines.cmake)
 if(CMAKE_CXX_COMPILER_TARGET)
   set(target_option ${CMAKE_CXX_COMPILE_OPTIONS_TARGET}${CMAKE_CXX_COMPILER_TARGET})
 endif()
 separate_arguments(user_flags UNIX_COMMAND "${CMAKE_CXX_FLAGS}")
 execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${target_option} ${user_flags} -dM -E -x c++ /dev/null
                 OUTPUT_VARIABLE predefined ERROR_QUIET)
-set(TELEMETRY_MACHINE "")
-foreach(candidate "x86_64|__x86_64__|__ILP32__" "i386|__i386__|" "aarch64|__aarch64__|__ILP32__" "arm|__arm__|"
-                  "riscv64|__riscv_xlen 64|" "ppc64le|_CALL_ELF 2|__BIG_ENDIAN__" "s390x|__s390x__|")
-  string(REPLACE "|" ";" candidate "${candidate}")
-  list(GET candidate 0 name)
-  list(GET candidate 1 has)
-  list(GET candidate 2 lacks)
-  if(predefined MATCHES "#define ${has}[ \n]" AND (NOT lacks OR NOT predefined MATCHES "#define ${lacks} "))
-    set(TELEMETRY_MACHINE ${name})
-    break()
-  endif()
-endforeach()
+telemetry_machine(predefined "${predefined}" machine)
+set(TELEMETRY_MACHINE "${machine_HEADER}")
+set(TELEMETRY_DEBIAN_ARCHITECTURE "${machine_DEBIAN}")
+set(TELEMETRY_MACHINE_PAGE "${machine_PAGE}")
+if(NOT TELEMETRY_MACHINE_PAGE)
+  set(TELEMETRY_MACHINE_PAGE 4096)
+endif()
 
 set(TELEMETRY_WARNINGS
   -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wsign-conversion -Wold-style-cast
@@ -33,19 +30,14 @@ if(TELEMETRY_WERROR)
 endif()
 
 # No exceptions to escape, no type information to carry, frame pointers and unwind tables for the
-# stack dump, symbols so that its addresses resolve, a stack protector and control-flow protection:
-# on x86 the marks for indirect-branch tracking and shadow stacks, on aarch64 branch targets (BTI)
-# and signed return addresses (PAC). Paths are recorded relative to the source and build folders,
-# so that two builds anywhere are identical.
+# stack dump, symbols so that its addresses resolve, a stack protector, and the machine's marks of
+# control-flow protection (cmake/machines.txt). Paths are recorded relative to the source and build
+# folders, so that two builds anywhere are identical.
 set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -fasynchronous-unwind-tables -g
   -ffunction-sections -fdata-sections -fstack-protector-strong
   -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
   -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
-if(TELEMETRY_MACHINE MATCHES "^(x86_64|i386)$")
-  list(APPEND TELEMETRY_CODE_OPTIONS -fcf-protection=full)
-elseif(TELEMETRY_MACHINE STREQUAL "aarch64")
-  list(APPEND TELEMETRY_CODE_OPTIONS -mbranch-protection=standard)
-endif()
+list(APPEND TELEMETRY_CODE_OPTIONS ${machine_CODE})
 
 # On a 32-bit machine, files of any size and times past 2038, where the C library offers them:
 # without these a file of 2 GiB or more cannot even be opened. (They change none of the library's
@@ -79,34 +71,17 @@ else()
 endif()
 
 # What the command's code needs on top when it runs without the C library: no unwind tables, as
-# nothing unwinds; and the stack protector's guard in a variable that the entry fills, as there is
-# no thread-local storage (on aarch64 and riscv64 it is there already). On aarch64 and riscv64 the
-# compiler reads that variable, which it declares itself, through the global offset table when it
-# makes code for a PIE, and that is a relocation the entry would have to apply. Its code for a
-# program that is no PIE is as independent of where it is loaded (both machines address code and
-# data relative to the program counter), and reads the guard directly: the executable is linked as
-# a static PIE all the same.
+# nothing unwinds; the machine's options (cmake/machines.txt says why each); and the header of the
+# machine's half of the entry.
 set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden
-    -DTELEMETRY_MACHINE_HEADER=<linux_${TELEMETRY_MACHINE}.h>)
-if(TELEMETRY_MACHINE MATCHES "^(x86_64|i386)$")
-  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mstack-protector-guard=global)
-elseif(TELEMETRY_MACHINE STREQUAL "aarch64")
-  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie)
-elseif(TELEMETRY_MACHINE STREQUAL "riscv64")
-  # The code model that addresses everything relative to the program counter, which a program that
-  # is no PIE has only when asked.
-  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -fno-pie -mcmodel=medany)
-elseif(TELEMETRY_MACHINE STREQUAL "arm")
-  # ARM state, whose frame pointer (r11) leaves r7 for the system call's number; Thumb's is r7.
-  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -marm)
-elseif(TELEMETRY_MACHINE STREQUAL "s390x")
-  # Each frame's first word the caller's stack pointer, which the stack walk follows.
-  list(APPEND TELEMETRY_OWN_ENTRY_OPTIONS -mbackchain)
-endif()
+    ${machine_OWN_ENTRY} -DTELEMETRY_MACHINE_HEADER=<linux_${TELEMETRY_MACHINE}.h>)
 # (Not every compiler driver turns -static-pie into all that it means for the linker: gcc 12 for
 # riscv64 still asks for a dynamic loader, so that is said outright.)
+# Every segment is aligned to the largest page of the machine's kernels, so that one with such pages
+# maps it too.
 set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -static-pie -Wl,--no-dynamic-linker -Wl,-z,noexecstack -Wl,--gc-sections
-    -Wl,--build-id=sha1)
+    -Wl,--build-id=sha1 -Wl,-z,max-page-size=${TELEMETRY_MACHINE_PAGE})
+set(TELEMETRY_OWN_ENTRY_LINKER "GNU ld")
 
 if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)
   # For everything, tests included; the sanitizers' run time is a shared library, so not static.

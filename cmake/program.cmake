@@ -1,10 +1,9 @@
 # SPDX-License-Identifier: MIT
-# Which program the command is: its own entry and system calls where it has them (Linux on x86-64,
-# i386, aarch64, 32-bit ARM, riscv64, ppc64le and s390x, with g++ or clang, as the compiler's
-# predefined macros tell) and the flags it is built with let it link; on the C library everywhere else, and wherever
-# the C library is asked for.
-if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TELEMETRY_MACHINE MATCHES "^(x86_64|i386|aarch64|arm|riscv64|ppc64le|s390x)$"
-   AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
+# Which program the command is: its own entry and system calls where it has them (Linux on a machine
+# of cmake/machines.txt, with g++ or clang, as the compiler's predefined macros tell) and the flags it
+# is built with let it link; on the C library everywhere else, and wherever the C library is asked
+# for.
+if(CMAKE_SYSTEM_NAME STREQUAL "Linux" AND TELEMETRY_MACHINE AND CMAKE_CXX_COMPILER_ID MATCHES "^(GNU|Clang)$")
   set(own_entry_available ON)
 else()
   set(own_entry_available OFF)
@@ -18,7 +17,8 @@ endif()
 function(telemetry_try_own_entry variable why)
   string(TOUPPER "${CMAKE_BUILD_TYPE}" type)
   set(inputs "${CMAKE_CXX_COMPILER}|${CMAKE_CXX_COMPILER_TARGET}|${CMAKE_CXX_FLAGS}|${CMAKE_CXX_FLAGS_${type}}|"
-             "${CMAKE_EXE_LINKER_FLAGS}|${CMAKE_EXE_LINKER_FLAGS_${type}}|${CMAKE_BUILD_TYPE}|${CMAKE_TOOLCHAIN_FILE}")
+             "${CMAKE_EXE_LINKER_FLAGS}|${CMAKE_EXE_LINKER_FLAGS_${type}}|${CMAKE_BUILD_TYPE}|${CMAKE_TOOLCHAIN_FILE}|"
+             "${TELEMETRY_OWN_ENTRY_LINK_OPTIONS}")
   string(SHA256 key "${inputs}")
   if(DEFINED CACHE{TELEMETRY_OWN_ENTRY_LINKS} AND TELEMETRY_OWN_ENTRY_TRIED STREQUAL key)
     set(${variable} ${TELEMETRY_OWN_ENTRY_LINKS} PARENT_SCOPE)
@@ -74,7 +74,9 @@ elseif(TELEMETRY_FUZZ)
 elseif(TELEMETRY_HOSTED)
   set(hosted_because "TELEMETRY_HOSTED asks for it")
 elseif(NOT own_entry_available)
-  set(hosted_because "its own entry is for Linux on x86-64, i386, aarch64, 32-bit ARM, riscv64, ppc64le and s390x with g++ or clang, and this compiler makes code for another machine")
+  telemetry_machines(debian machines)
+  list(JOIN machines ", " machines)
+  set(hosted_because "its own entry is for Linux on ${machines} (cmake/machines.txt) with g++ or clang, and this compiler makes code for another machine")
 else()
   telemetry_try_own_entry(own_entry_links own_entry_complaint)
   if(own_entry_links)
@@ -92,5 +94,5 @@ if(hosted_because)
 else()
   set(TELEMETRY_OWN_ENTRY ON CACHE INTERNAL "The command has its own entry and system calls")
   set(TELEMETRY_PROGRAM_KIND "own-entry" CACHE INTERNAL "How the command is linked")
-  message(STATUS "telemetry: building the program with its own entry and system calls (no C library), a static PIE")
+  message(STATUS "telemetry: building the program with its own entry and system calls (no C library), a static PIE, linked by ${TELEMETRY_OWN_ENTRY_LINKER}")
 endif()

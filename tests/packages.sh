@@ -77,7 +77,7 @@ tools() {
 cross() {
   local source_dir=$1 arch=$2 kind=$3 e2e=$4 emulator=${5:-} deb checks count own_entry="" run=()
   source_dir=$(cd "$source_dir" && pwd)
-  [ -n "$arch" ] || { skip "needs dpkg-architecture, to name the machine as Debian does (apt-get install dpkg-dev)"; exit 77; }
+  [ -n "$arch" ] || { skip "its machine has no row of cmake/machines.txt, which names it as Debian does"; exit 77; }
   for tool in dpkg-buildpackage dh; do
     command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper)"; exit 77; }
   done
@@ -126,7 +126,7 @@ esac
 source_dir=$(cd "$1" && pwd)
 e2e=$2
 deb_arch=$3
-[ -n "$deb_arch" ] || { skip "needs dpkg-architecture, to name the machine as Debian does (apt-get install dpkg-dev)"; exit 77; }
+[ -n "$deb_arch" ] || { skip "its machine has no row of cmake/machines.txt, which names it as Debian does"; exit 77; }
 for tool in dpkg-buildpackage dh git; do
   command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper git)"; exit 77; }
 done
