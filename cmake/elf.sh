@@ -15,6 +15,10 @@
 #   other-relocations  how many of them are not relative (R_..._RELATIVE: the load address added)
 #   undefined      the names of the undefined symbols (other than the null one), one a line
 #   segments       each segment's type and flags ("LOAD R E"), one a line
+#   loads          each loadable segment's offset in the file, address and alignment, in decimal,
+#                  one a line
+#   linker         the linker that wrote the file, as its .comment names it ("LLD 14.0.6"), or
+#                  nothing: GNU ld writes none
 #   sections       the names of the sections, one a line
 #   properties     the GNU property note's features ("x86 feature: IBT, SHSTK"), one a line
 #   build-id       the GNU build ID, in hexadecimal
@@ -51,6 +55,9 @@ case $question in
   undefined) symbols | awk '$7 == "UND" && NF >= 8 { print $8 }' | sort -u ;;
   segments) "$readelf" --program-headers --wide "$file" |
     awk '/^ +[A-Z_]+ +0x/ { flags = ""; for (i = 7; i <= NF && $i ~ /^[RWE]+$/; i++) flags = flags " " $i; print $1 flags }' ;;
+  loads) "$readelf" --program-headers --wide "$file" | awk '$1 == "LOAD" { print $2, $3, $NF }' |
+    while read -r offset address align; do echo "$((offset)) $((address)) $((align))"; done ;;
+  linker) "$readelf" --string-dump=.comment "$file" 2>/dev/null | sed -n 's/.*\] *Linker: *//p' | head -1 ;;
   sections) "$readelf" --section-headers --wide "$file" | sed -n 's/^ *\[ *[0-9]*\] \([^ ]*\) .*/\1/p' ;;
   properties) "$readelf" --notes "$file" | sed 's/^[[:space:]]*Properties:[[:space:]]*//; s/^[[:space:]]*//' |
     grep -E '^[A-Za-z0-9-]+ feature: ' || true ;;

@@ -81,7 +81,32 @@ set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tabl
 # maps it too.
 set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -static-pie -Wl,--no-dynamic-linker -Wl,-z,noexecstack -Wl,--gc-sections
     -Wl,--build-id=sha1 -Wl,-z,max-page-size=${TELEMETRY_MACHINE_PAGE})
+# Where that page is larger than 4 KiB, GNU ld pads the file so that RELRO ends on one (48 KiB of
+# padding beside 17 KiB of program); lld ends it there in addresses alone, with the next segment a
+# page further on, and pads nothing. So there the own entry is linked by lld, where the compiler can
+# use it and the build's flags choose no linker of their own. (gcc looks for a cross machine's
+# ld.lld under that machine's prefix, which Debian's lld has not: a folder of the build's own that
+# holds it, which gcc is told of with -B, tells it where; clang finds it anyway.)
 set(TELEMETRY_OWN_ENTRY_LINKER "GNU ld")
+if(TELEMETRY_MACHINE_PAGE GREATER 4096 AND NOT "${CMAKE_EXE_LINKER_FLAGS} ${CMAKE_CXX_FLAGS}" MATCHES "-fuse-ld=")
+  find_program(TELEMETRY_LLD NAMES ld.lld)
+  if(TELEMETRY_LLD)
+    set(lld_folder ${PROJECT_BINARY_DIR}/lld)
+    file(MAKE_DIRECTORY ${lld_folder})
+    file(CREATE_LINK ${TELEMETRY_LLD} ${lld_folder}/ld.lld SYMBOLIC)
+    set(CMAKE_REQUIRED_QUIET ON)
+    set(CMAKE_REQUIRED_LINK_OPTIONS -B${lld_folder}/ -fuse-ld=lld -nostdlib -static-pie -Wl,--no-dynamic-linker)
+    check_cxx_source_compiles("extern \"C\" [[noreturn]] void _start() { for (;;) {} }" TELEMETRY_OWN_ENTRY_LLD)
+    unset(CMAKE_REQUIRED_LINK_OPTIONS)
+    if(TELEMETRY_OWN_ENTRY_LLD)
+      list(APPEND TELEMETRY_OWN_ENTRY_LINK_OPTIONS -B${lld_folder}/ -fuse-ld=lld)
+      set(TELEMETRY_OWN_ENTRY_LINKER "lld")
+    endif()
+  endif()
+  if(NOT TELEMETRY_OWN_ENTRY_LINKER STREQUAL "lld")
+    set(TELEMETRY_OWN_ENTRY_LINKER "GNU ld, which pads it to pages of ${TELEMETRY_MACHINE_PAGE} bytes (lld would not: apt-get install lld)")
+  endif()
+endif()
 
 if(TELEMETRY_SANITIZE OR TELEMETRY_FUZZ)
   # For everything, tests included; the sanitizers' run time is a shared library, so not static.

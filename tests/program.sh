@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Checks of a built executable of the command.
 #
-# Usage: tests/program.sh hardening EXECUTABLE KIND [OBJDUMP]
+# Usage: tests/program.sh hardening EXECUTABLE KIND PAGE MOST [OBJDUMP]
 #          fails when the executable loses a hardening property that its KIND promises (own-entry,
 #          static-pie or static; READELF names the readelf for its machine). Every kind: no program
 #          interpreter and no shared library, no segment both writable and executable, a
@@ -11,7 +11,12 @@
 #          random address. The program with its own entry, every object of which is the project's,
 #          also has no relocation left to apply but relative ones (which its entry applies) and the notes that mark it for the processor's
 #          control-flow protection: IBT and SHSTK on x86-64, BTI and PAC on aarch64; on other
-#          machines it has none to carry.
+#          machines it has none to carry. And it can be mapped by a kernel with pages of PAGE bytes,
+#          the largest of its machine (each loadable segment aligned to them, its offset in the file
+#          and its address alike modulo PAGE), yet holds at most MOST bytes stripped ("-" for a
+#          build whose code is not optimized; STRIP names the strip of its machine): where GNU ld
+#          linked it for pages larger than 4 KiB, it pads the file instead, and that part is left
+#          out, saying why.
 #        tests/program.sh stack-guard EXECUTABLE [EMULATOR]
 #          the stack protector's guard of the program with its own entry, read by gdb when main
 #          begins, after the entry has set it: not zero, its low byte zero (so that a string
@@ -40,7 +45,7 @@ what=${1:-}
 shift
 
 hardening() {
-  local exe=$1 kind=$2 objdump=${3:-objdump} elf segments machine properties
+  local exe=$1 kind=$2 page=$3 most=$4 objdump=${5:-objdump} elf segments machine properties stripped size
   elf=$(dirname "$0")/../cmake/elf.sh
   holds() {  # DESCRIPTION COMMAND...: the property holds when COMMAND succeeds
     if "${@:2}" >/dev/null 2>&1; then ok "$1"; else echo "LOST: $1"; failed=1; fi
@@ -74,6 +79,25 @@ hardening() {
     *AArch64*) holds "BTI and PAC marked compatible" grep -q "AArch64 feature: BTI, PAC" <<<"$properties" ;;
     *) ok "no control-flow marks that the toolchain gives for $machine" ;;
   esac
+  mappable() {
+    local offset address align
+    while read -r offset address align; do
+      [ "$align" -ge "$page" ] && [ $(((offset - address) % page)) = 0 ] || return 1
+    done < <("$elf" loads "$exe")
+  }
+  holds "every loadable segment mappable with pages of $page bytes" mappable
+  [ "$most" != - ] || return 0
+  stripped=$(scratch stripped)/telemetry
+  if ! "${STRIP:-strip}" -o "$stripped" "$exe"; then
+    wrong "cannot strip $exe"
+    return
+  fi
+  size=$(stat -c %s "$stripped")
+  if [ "$page" -gt 4096 ] && [ -z "$("$elf" linker "$exe")" ]; then
+    skip "the size: GNU ld pads the program ($size bytes stripped) so that RELRO ends on a page of $page bytes; lld would not (apt-get install lld)"
+  else
+    holds "at most $most bytes stripped ($size bytes)" test "$size" -le "$most"
+  fi
 }
 
 stack_guard() {
