@@ -8,22 +8,8 @@ struct Machine : MachineDefaults {
   // The number in x8, the arguments in x0 to x5, the result in x0.
   MACHINEID_SYSTEM_CALL("svc #0", "x8", "x0", "x1", "x2", "x3", "x4", "x5", "memory")
 
-  // include/uapi/asm-generic/unistd.h, the table of the machines that came after open(2), poll(2)
-  // and the old mmap(2).
-  static constexpr SystemCalls kCalls = {
-      .openat = 56,
-      .read = 63,
-      .write = 64,
-      .close = 57,
-      .file_status = {80, FileStatusCall::fstat},
-      .map = {222, MapCall::mmap},
-      .mremap = 216,
-      .munmap = 215,
-      .poll = {73, PollCall::ppoll},
-      .rt_sigprocmask = 135,
-      .exit = 93,
-      .exit_group = 94,
-  };
+  // The generic table.
+  static constexpr SystemCalls kCalls = kGenericCalls;
 
   // The frame pointer (x29) points at the caller's, and the return address lies above it.
   static constexpr FrameLayout kFrame = {.caller = 0, .return_address = 1, .in_callers_frame = false, .reach = 2};

@@ -50,6 +50,23 @@ struct SystemCalls {
   long rt_sigprocmask, exit, exit_group;
 };
 
+// The table of include/uapi/asm-generic/unistd.h, which the machines that came after open(2),
+// poll(2) and the old mmap(2) take (aarch64, riscv64, ...).
+inline constexpr SystemCalls kGenericCalls = {
+    .openat = 56,
+    .read = 63,
+    .write = 64,
+    .close = 57,
+    .file_status = {80, FileStatusCall::fstat},
+    .map = {222, MapCall::mmap},
+    .mremap = 216,
+    .munmap = 215,
+    .poll = {73, PollCall::ppoll},
+    .rt_sigprocmask = 135,
+    .exit = 93,
+    .exit_group = 94,
+};
+
 // What most machines do alike; a machine's half declares its own where it differs.
 struct MachineDefaults {
   // Puts the stack protector's guard where the compiler reads it, besides __stack_chk_guard, which

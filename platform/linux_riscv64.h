@@ -8,22 +8,8 @@ struct Machine : MachineDefaults {
   // The number in a7, the arguments in a0 to a5, the result in a0.
   MACHINEID_SYSTEM_CALL("ecall", "a7", "a0", "a1", "a2", "a3", "a4", "a5", "memory")
 
-  // include/uapi/asm-generic/unistd.h, the table of the machines that came after open(2), poll(2)
-  // and the old mmap(2).
-  static constexpr SystemCalls kCalls = {
-      .openat = 56,
-      .read = 63,
-      .write = 64,
-      .close = 57,
-      .file_status = {80, FileStatusCall::fstat},
-      .map = {222, MapCall::mmap},
-      .mremap = 216,
-      .munmap = 215,
-      .poll = {73, PollCall::ppoll},
-      .rt_sigprocmask = 135,
-      .exit = 93,
-      .exit_group = 94,
-  };
+  // The generic table.
+  static constexpr SystemCalls kCalls = kGenericCalls;
 
   // The frame pointer (s0) points just above what the walk follows, at the caller's stack pointer:
   // the caller's frame pointer two words below it, the return address one word below.
