@@ -34,12 +34,16 @@
 #include <vector>
 
 #include "error_rule.h"
+#include "lookup_cases.h"
 #include "sandbox.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using sandbox::emulator;
+using sandbox::setting;
+using sandbox::under_the_emulator;
 
 constexpr const char* kPrimary = "var/lib/dbus/machine-id";
 constexpr const char* kFallback = "etc/machine-id";
@@ -102,11 +106,6 @@ bool fail_machine_id_opens(int error) {
   });
 }
 
-// The system's folders that a tree borrows, so that strace, an emulator and a build that loads
-// shared libraries (the sanitizers') run inside it too, and so that a machine-ID path may lead to
-// /dev or /proc. The command itself needs none of them.
-const std::vector<std::string> kBorrowed = {"usr", "bin", "lib", "lib64", "proc", "dev"};
-
 std::string contents_of(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
@@ -114,15 +113,6 @@ std::string contents_of(const fs::path& file) {
 
 // True when the executable under test was built with AddressSanitizer.
 bool sanitized(const fs::path& exe) { return contents_of(exe).find("__asan_init") != std::string::npos; }
-
-// An environment variable, or "" when it is not set.
-std::string setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
-
-// The emulator that runs the executable under test, when it is built for another machine.
-std::string emulator() { return setting("TELEMETRY_EMULATOR"); }
 
 // A stack dump: the build ID of the executable, when it has one, and the addresses of the calls.
 struct Dump {
@@ -205,46 +195,17 @@ void wait_until_waiting(const fs::path& log, pid_t pid) {
   }
 }
 
-// A root of its own for each run, holding a copy of the executable and the machine-ID files.
-class EndToEnd : public testing::Test {
+// A tree of its own for each test, holding a copy of the executable beside the machine-ID files; the
+// borrowed folders let strace, an emulator and a build that loads shared libraries (the
+// sanitizers') run inside it too. The command itself needs none of them.
+class EndToEnd : public sandbox::TreeTest {
  protected:
   void SetUp() override {
-    if (sandbox::support().way == sandbox::Way::none) GTEST_SKIP() << sandbox::support().reason;
+    TreeTest::SetUp();
+    if (IsSkipped()) return;
     exe_ = setting("TELEMETRY_EXE");
     ASSERT_FALSE(exe_.empty()) << "TELEMETRY_EXE names the executable under test";
-    std::string pattern = (fs::temp_directory_path() / "telemetry-e2e-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directories(root_ / "etc");
-    fs::create_directories(root_ / "var/lib/dbus");
     fs::copy_file(exe_, root_ / "telemetry");
-    binds_ = sandbox::borrow(root_, sandbox::with_counts(kBorrowed));
-  }
-  void TearDown() override {
-    if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";
-  }
-
-  void put(const char* where, const std::string& contents,
-           fs::perms mode = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read |
-                            fs::perms::others_read) {
-    fs::remove(root_ / where);
-    std::ofstream(root_ / where, std::ios::binary) << contents;
-    fs::permissions(root_ / where, mode);
-  }
-
-  // Makes `where` a symbolic link to `target`, a path inside the tree.
-  void link(const char* where, const char* target) {
-    fs::remove(root_ / where);
-    fs::create_symlink(target, root_ / where);
-  }
-
-  // Runs `body` in a child whose "/" is the tree, and returns the texts it gave.
-  std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body) const {
-    const auto texts = sandbox::Entry(root_.string(), binds_, std::nullopt).run(body);
-    EXPECT_TRUE(texts) << "the child could not enter its tree or report";
-    return texts.value_or(std::vector<std::string>{});
   }
 
   Outcome run(const RunOptions& options = {}) {
@@ -375,41 +336,31 @@ class EndToEnd : public testing::Test {
   }
 
   std::string exe_;
-  fs::path root_;
-  std::vector<std::string> binds_;
 };
 
 constexpr int kExited0 = 0;
 constexpr int kExited2 = 2 << 8;
 
+// What the lookup finds is printed as the identifier and a line feed: each contents of the trim's
+// table in the first file, and each pair of files of the lookup's table that gives an identifier.
 TEST_F(EndToEnd, PrintsTheTrimmedIdentifier) {
-  const std::string id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
-  const struct {
-    const char* name;
-    std::optional<std::string> primary;  // nullopt: absent
-    std::optional<std::string> fallback;
-    std::string want;
-  } cases[] = {
-      {"both readable: the first wins", id + "\n", "0123456789abcdef0123456789abcdef\n", id + "\n"},
-      {"first absent", std::nullopt, id + "\n", id + "\n"},
-      {"first empty: the second is not read", "", id + "\n", "\n"},
-      {"first only white space", "\n \t\r\n", id + "\n", "\n"},
-      {"carriage return and leading blanks", "  " + id + "\r\n", std::nullopt, id + "\n"},
-      {"no-break and ideographic spaces", "\xC2\xA0" + id + "\xE3\x80\x80", std::nullopt, id + "\n"},
-      {"two lines keep the line feed between them", "\none\ntwo\n\n", std::nullopt, "one\ntwo\n"},
-      {"an invalid last byte stops the trim", "id \xFF\n", std::nullopt, "id \xFF\n"},
-      {"NUL bytes are not white space", "\0id\0x\0"s, std::nullopt, "\0id\0x\0\n"s},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    fs::remove(root_ / kPrimary);
-    fs::remove(root_ / kFallback);
-    if (c.primary) put(kPrimary, *c.primary);
-    if (c.fallback) put(kFallback, *c.fallback);
+  const auto prints = [&](const std::string& id) {
     const Outcome o = run();
-    EXPECT_EQ(o.out, c.want);
+    EXPECT_EQ(o.out, id + "\n");
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, kExited0);
+  };
+  for (const auto& c : testing_cases::kTrimmed) {
+    SCOPED_TRACE(testing::PrintToString(c.contents));
+    put(kPrimary, std::string(c.contents));
+    prints(std::string(c.id));
+  }
+  for (const auto& c : testing_cases::kLookups) {
+    if (!c.failure.empty()) continue;
+    SCOPED_TRACE(c.name);
+    place(kPrimary, c.dbus);
+    place(kFallback, c.etc);
+    prints(std::string(c.id));
   }
 }
 
@@ -449,39 +400,30 @@ TEST_F(EndToEnd, ReadsAFileThatReportsNoSize) {
   EXPECT_EQ(o.status, kExited0);
 }
 
+// A first file that the user may not read (a folder there is a case of the lookup's table).
 TEST_F(EndToEnd, FallsBackWhenTheFirstFileCannotBeRead) {
   put(kFallback, "second\n");
   put(kPrimary, "first\n", fs::perms::none);
   const Outcome unreadable = run({.user = 65534});
   EXPECT_EQ(unreadable.out, "second\n");
+  EXPECT_EQ(unreadable.err, "");
   EXPECT_EQ(unreadable.status, kExited0);
-
-  fs::remove(root_ / kPrimary);
-  fs::create_directory(root_ / kPrimary);
-  const Outcome directory = run();
-  EXPECT_EQ(directory.out, "second\n");
-  EXPECT_EQ(directory.err, "");
-  EXPECT_EQ(directory.status, kExited0);
 }
 
-// The first two lines are fixed; the call stack follows, one frame a line.
+// Each pair of files of the lookup's table that gives no identifier: the first two lines are the
+// failure's, then the call stack, one frame a line.
 TEST_F(EndToEnd, PanicsWhenNeitherFileCanBeRead) {
-  const struct {
-    const char* name;
-    bool fallback_is_directory;
-    std::string want;
-  } cases[] = {
-      {"neither present", false, "panic: machineid: open /etc/machine-id: no such file or directory\n\n"},
-      {"second a directory", true, "panic: machineid: read /etc/machine-id: is a directory\n\n"},
-  };
-  for (const auto& c : cases) {
+  for (const auto& c : testing_cases::kLookups) {
+    if (c.failure.empty()) continue;
     SCOPED_TRACE(c.name);
-    if (c.fallback_is_directory) fs::create_directory(root_ / kFallback);
+    place(kPrimary, c.dbus);
+    place(kFallback, c.etc);
     const Outcome o = run();
     EXPECT_EQ(o.out, "");
     EXPECT_EQ(o.status, kExited2);
-    ASSERT_EQ(o.err.substr(0, c.want.size()), c.want);
-    const std::string dump = o.err.substr(c.want.size());
+    const std::string want = "panic: " + std::string(c.failure) + "\n\n";
+    ASSERT_EQ(o.err.substr(0, want.size()), want);
+    const std::string dump = o.err.substr(want.size());
     EXPECT_TRUE(dump_of(dump)) << dump;
   }
 }
@@ -568,7 +510,8 @@ TEST_F(EndToEnd, AFailedWriteIsNotReported) {
 TEST_F(EndToEnd, FallsBackWhenMemoryRunsOut) {
   if (sanitized(root_ / "telemetry"))
     GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
-  if (!emulator().empty()) GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
+  if (!emulator().empty())
+    GTEST_SKIP() << under_the_emulator() << "which reserves the address space of the machine it emulates";
   constexpr rlim_t kLimit = rlim_t{32} << 20;
   const auto too_large = [&](const char* where, bool endless) {
     if (endless) return link(where, "/dev/zero");
@@ -677,7 +620,11 @@ TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    if (!c.refused.empty() && !emulator().empty()) continue;  // the filter would refuse the emulator's calls
+    if (!c.refused.empty() && !emulator().empty()) {
+      std::cout << "skipped: " << c.name << ": " << under_the_emulator()
+                << "whose own calls a filter of system calls would refuse too\n";
+      continue;
+    }
     const Outcome o = run({.stderr_kind = c.kind, .refused_calls = c.refused});
     EXPECT_FALSE(o.timed_out);
     if (c.by_sigpipe) {
@@ -695,7 +642,8 @@ TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
 // the sanitizers need, and the C library's _exit then decides: glibc 2.36 tries the thread's exit,
 // 2.41 faults at once. Either way it ends.
 TEST_F(EndToEnd, EndsWhenExitGroupIsRefused) {
-  if (!emulator().empty()) GTEST_SKIP() << "the emulator's own exit would be refused, not the command's";
+  if (!emulator().empty())
+    GTEST_SKIP() << under_the_emulator() << "whose own exit a filter of system calls would refuse too";
   if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer's own exit would be refused too";
   const bool own_entry = setting("TELEMETRY_OWN_ENTRY") == "1";
   const int by_a_signal = -1;
@@ -735,7 +683,7 @@ TEST_F(EndToEnd, EndsWhenExitGroupIsRefused) {
 // more runs before the panic is tried there.)
 TEST_F(EndToEnd, PanicsWithinTheStackThatARunNeeds) {
   if (sanitized(root_ / "telemetry")) GTEST_SKIP() << "AddressSanitizer's run time needs far more stack of its own";
-  if (!emulator().empty()) GTEST_SKIP() << "the emulator gives the program a stack of its own making";
+  if (!emulator().empty()) GTEST_SKIP() << under_the_emulator() << "which gives the program a stack of its own making";
   constexpr int kRuns = 32;
   constexpr int kConfirmingRuns = 4 * kRuns;
   const auto always = [&](rlim_t limit, bool identifier, int runs) {
@@ -763,7 +711,7 @@ TEST_F(EndToEnd, PanicsWithinTheStackThatARunNeeds) {
 // where an allocation fails first, the read's failure falls back to the second file. It neither
 // hangs nor ends another way.
 TEST_F(EndToEnd, InAMemoryCgroupAnEndlessSourceEndsTheRunOrFallsBack) {
-  if (!emulator().empty()) GTEST_SKIP() << "the emulator's own memory would count against the cgroup";
+  if (!emulator().empty()) GTEST_SKIP() << under_the_emulator() << "whose own memory would count against the cgroup";
   const MemoryCgroup cgroup(size_t{64} << 20);
   if (cgroup.path.empty()) GTEST_SKIP() << cgroup.why;
   link(kPrimary, "/dev/zero");
@@ -796,7 +744,8 @@ class Traced : public EndToEnd {
     EndToEnd::SetUp();
     if (IsSkipped()) return;
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to see and fail the system calls";
-    if (!emulator().empty()) GTEST_SKIP() << "strace would see the emulator's system calls, not the command's";
+    if (!emulator().empty())
+      GTEST_SKIP() << under_the_emulator() << "whose system calls strace would see, not the command's";
     put(kPrimary, "first-id\n");
     put(kFallback, "second-id\n");
   }
@@ -838,7 +787,9 @@ Outcome failing_its_opens(int error) {
 // interruption (4) is repeated instead, so it has no text to show. A filter of system calls fails
 // the command's opens, all from one child in the tree.
 TEST_F(EndToEnd, DescribesEveryErrorNumberOfTheSecondOpen) {
-  if (!emulator().empty()) GTEST_SKIP() << "the filter would fail the emulator's own opens too";
+  if (!emulator().empty())
+    GTEST_SKIP() << under_the_emulator()
+                 << "which gives the programs it runs, this test's among them, no filter of system calls";
   put(kPrimary, "first-id\n");
   put(kFallback, "second-id\n");
   const auto wrong = in_tree([] {

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "identifier_cases.h"
+#include "lookup_cases.h"
 #include "sandbox.h"
 
 // The forms of 1.3 and 1.4 that 1.5 marks as deprecated are among what these tests check.
@@ -45,12 +46,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-
-// An environment variable, or "" when it is not set.
-std::string setting(const char* name) {
-  const char* value = std::getenv(name);
-  return value != nullptr ? value : "";
-}
+using sandbox::setting;
 
 // A 1.0 and a 1.2 caller's code still builds: the old header, the aggregates of two and of three, a
 // trim that never throws.
@@ -91,69 +87,32 @@ TEST(CInterface, TrimsWithoutCopying) {
   EXPECT_EQ(offset, 0U);
 }
 
-class LibraryTest : public testing::Test {
- protected:
-  void SetUp() override {
-    if (sandbox::support().way == sandbox::Way::none) GTEST_SKIP() << sandbox::support().reason;
-    std::string pattern = (fs::temp_directory_path() / "machineid-library-XXXXXX").string();
-    ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-    root_ = pattern;
-    // Open to every user, for the runs as one without privilege.
-    fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec |
-                               fs::perms::others_read | fs::perms::others_exec);
-    fs::create_directories(root_ / "etc");
-    fs::create_directories(root_ / "var/lib/dbus");
-    // The system's /proc and /dev, and what a program of the system needs to run in the tree.
-    binds_ = sandbox::borrow(root_, sandbox::with_counts({"usr", "bin", "lib", "lib64", "proc", "dev"}));
-  }
-  void TearDown() override {
-    if (!root_.empty() && !sandbox::remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";
-  }
+// A tree of its own for each test. Its children are forked from a process that has read no
+// identifier, so each starts with nothing kept.
+using LibraryTest = sandbox::TreeTest;
 
-  void put(const char* where, const std::string& contents) const {
-    std::ofstream(root_ / where, std::ios::binary) << contents;
-  }
-
-  // Runs `body` in a child whose "/" is the tree, as `user` when one is given, and returns the
-  // texts it reported. The child is forked from a process that has read no identifier, so it
-  // starts with nothing kept.
-  // Each of `covers`, a file or folder of the host and a path in the tree, is bound over that path
-  // after the borrowed folders.
-  using Covers = std::vector<std::pair<std::string, std::string> >;
-  std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body,
-                                   std::optional<uid_t> user = std::nullopt, const Covers& covers = {}) const {
-    sandbox::Entry entry(root_.string(), binds_, user);
-    for (const auto& [host, place] : covers) entry.bind(host, place);
-    const auto texts = entry.run(body);
-    EXPECT_TRUE(texts) << "the child could not enter its tree or report";
-    return texts.value_or(std::vector<std::string>{});
-  }
-
-  fs::path root_;
-  std::vector<std::string> binds_;
-};
-
+// Both interfaces give what the lookup finds: each pair of files of the lookup's table, and each
+// contents of the trim's table in the first file.
 TEST_F(LibraryTest, BothInterfacesGiveTheLookupsResult) {
-  const struct {
-    const char* name;
-    std::optional<std::string> primary;  // nullopt: absent
-    bool fallback_is_directory;
+  struct Case {
+    std::string name;
+    testing_cases::AtPath dbus;
+    testing_cases::AtPath etc;
     std::string id;
     std::string failure;
     int error;
-  } cases[] = {
-      {"an identifier", "  3d1219c7c4c5404aaa1f6d2a48adfda4\r\n", false, "3d1219c7c4c5404aaa1f6d2a48adfda4", "", 0},
-      {"an empty identifier", "\n \n", false, "", "", 0},
-      {"NUL bytes, which the C length counts", "\0a\0b\0\n"s, false, "\0a\0b\0"s, "", 0},
-      {"neither file", std::nullopt, false, "", "machineid: open /etc/machine-id: no such file or directory", ENOENT},
-      {"the second a directory", std::nullopt, true, "", "machineid: read /etc/machine-id: is a directory", EISDIR},
   };
+  std::vector<Case> cases;
+  for (const auto& c : testing_cases::kLookups)
+    cases.push_back({std::string(c.name), c.dbus, c.etc, std::string(c.id), std::string(c.failure), c.error});
+  for (const auto& c : testing_cases::kTrimmed) {
+    cases.push_back({testing::PrintToString(c.contents), testing_cases::file_of(c.contents), testing_cases::kAbsent,
+                     std::string(c.id), "", 0});
+  }
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    fs::remove_all(root_ / "var/lib/dbus/machine-id");
-    fs::remove_all(root_ / "etc/machine-id");
-    if (c.primary) put("var/lib/dbus/machine-id", *c.primary);
-    if (c.fallback_is_directory) fs::create_directory(root_ / "etc/machine-id");
+    place("var/lib/dbus/machine-id", c.dbus);
+    place("etc/machine-id", c.etc);
     const auto got = in_tree([] {
       const machineid::Lookup lookup = machineid::get();
       machineid_lookup c_lookup{};
@@ -339,8 +298,8 @@ TEST(BothInterfaces, MakeRandomIdentifiersFromTheKernelAlone) {
 }
 
 TEST(BothInterfaces, MakeNoRandomIdentifierWithoutTheKernelsRandomSource) {
-  if (!setting("TELEMETRY_EMULATOR").empty())
-    GTEST_SKIP() << "the kernel's filter of system calls would refuse the emulator's calls, not the library's";
+  if (!sandbox::emulator().empty())
+    GTEST_SKIP() << sandbox::under_the_emulator() << "which gives the programs it runs no filter of system calls";
   const pid_t child = ::fork();
   if (child == 0) {
     if (!sandbox::refuse_calls({SYS_getrandom}, ENOSYS)) ::_exit(3);
@@ -893,8 +852,8 @@ TEST_F(LibraryTest, ALargeIdentifierIsHeldOnce) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
 #endif
-  if (!setting("TELEMETRY_EMULATOR").empty())
-    GTEST_SKIP() << "the emulator reserves the address space of the machine it emulates";
+  if (!sandbox::emulator().empty())
+    GTEST_SKIP() << sandbox::under_the_emulator() << "which reserves the address space of the machine it emulates";
   constexpr size_t kSize = size_t{24} << 20;
   put("var/lib/dbus/machine-id", "");
   fs::resize_file(root_ / "var/lib/dbus/machine-id", kSize);  // NUL bytes, none of them white space

@@ -259,4 +259,58 @@ bool refuse_calls(const std::vector<long>& numbers, int error) {
   return filter_calls(std::move(program));
 }
 
+std::string setting(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr ? value : "";
+}
+
+std::string emulator() { return setting("TELEMETRY_EMULATOR"); }
+
+std::string under_the_emulator() {
+  return "under the emulator " + std::filesystem::path(emulator()).filename().string() + ", ";
+}
+
+void TreeTest::SetUp() {
+  namespace fs = std::filesystem;
+  if (support().way == Way::none) GTEST_SKIP() << support().reason;
+  std::string pattern = (fs::temp_directory_path() / "telemetry-tree-XXXXXX").string();
+  ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
+  root_ = pattern;
+  fs::permissions(root_, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec | fs::perms::others_read |
+                             fs::perms::others_exec);
+  fs::create_directories(root_ / "etc");
+  fs::create_directories(root_ / "var/lib/dbus");
+  binds_ = borrow(root_, with_counts({"usr", "bin", "lib", "lib64", "proc", "dev"}));
+}
+
+void TreeTest::TearDown() {
+  if (!root_.empty() && !remove_tree(root_, binds_)) ADD_FAILURE() << root_ << " is left in place";
+}
+
+void TreeTest::put(const std::string& where, const std::string& contents, std::filesystem::perms mode) const {
+  std::filesystem::remove_all(root_ / where);
+  std::ofstream(root_ / where, std::ios::binary) << contents;
+  std::filesystem::permissions(root_ / where, mode);
+}
+
+void TreeTest::link(const std::string& where, const std::string& target) const {
+  std::filesystem::remove_all(root_ / where);
+  std::filesystem::create_symlink(target, root_ / where);
+}
+
+void TreeTest::place(const std::string& where, const testing_cases::AtPath& what) const {
+  std::filesystem::remove_all(root_ / where);
+  if (what.kind == testing_cases::AtPath::file) put(where, std::string(what.contents));
+  if (what.kind == testing_cases::AtPath::folder) std::filesystem::create_directory(root_ / where);
+}
+
+std::vector<std::string> TreeTest::in_tree(const std::function<std::vector<std::string>()>& body,
+                                           std::optional<uid_t> user, const Covers& covers) const {
+  Entry entry(root_.string(), binds_, user);
+  for (const auto& [host, place] : covers) entry.bind(host, place);
+  const auto texts = entry.run(body);
+  EXPECT_TRUE(texts) << "the child could not enter its tree or report";
+  return texts.value_or(std::vector<std::string>{});
+}
+
 }  // namespace sandbox

@@ -1,17 +1,32 @@
 // SPDX-License-Identifier: MIT
 // A root of its own for a child process: a private mount namespace, binds of the system's folders,
-// chroot(2) and the user to run as, made with or without root.
+// chroot(2) and the user to run as, made with or without root; and the fixture of the tests that
+// run in one.
 #pragma once
 
 #include <linux/filter.h>
 #include <sys/types.h>
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "lookup_cases.h"
+
 namespace sandbox {
+
+// An environment variable, or "" when it is not set.
+std::string setting(const char* name);
+
+// The emulator that runs the programs under test (TELEMETRY_EMULATOR), when they are built for
+// another machine; and the words that name it first in the reason of a check it keeps from running.
+std::string emulator();
+std::string under_the_emulator();
 
 // How this machine lets a test give a child process a tree of its own.
 enum class Way {
@@ -83,5 +98,35 @@ bool filter_calls(std::vector<sock_filter> program);
 
 // Fails the system calls `numbers` with `error`, as a filter that does not know them would.
 bool refuse_calls(const std::vector<long>& numbers, int error);
+
+// The fixture of a test that runs children in a tree of its own: a fresh root for each test, open
+// to every user, that holds the folders of the machine-ID files and borrows the system's folders
+// that a program of the system needs (so that a path may lead to /dev or /proc too); removed after.
+// The test is skipped, saying why, where no tree can be had.
+class TreeTest : public testing::Test {
+ protected:
+  void SetUp() override;
+  void TearDown() override;
+
+  // A file of the tree, at `where`, with `contents`; whatever was there goes first.
+  void put(const std::string& where, const std::string& contents,
+           std::filesystem::perms mode = std::filesystem::perms::owner_read | std::filesystem::perms::owner_write |
+                                         std::filesystem::perms::group_read |
+                                         std::filesystem::perms::others_read) const;
+  // A symbolic link at `where` to `target`, a path inside the tree.
+  void link(const std::string& where, const std::string& target) const;
+  // What a case of the lookup's table has at `where`: nothing, a file or a folder.
+  void place(const std::string& where, const testing_cases::AtPath& what) const;
+
+  // Runs `body` in a forked child whose "/" is the tree, as `user` when one is given, and returns
+  // the texts it gave. Each of `covers`, a file or folder of the host and a path in the tree, is
+  // bound over that path after the borrowed folders.
+  using Covers = std::vector<std::pair<std::string, std::string>>;
+  std::vector<std::string> in_tree(const std::function<std::vector<std::string>()>& body,
+                                   std::optional<uid_t> user = std::nullopt, const Covers& covers = {}) const;
+
+  std::filesystem::path root_;
+  std::vector<std::string> binds_;
+};
 
 }  // namespace sandbox
