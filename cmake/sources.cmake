@@ -2,7 +2,7 @@
 # The sources that more than one target compiles, each listed once: the reader's, which the library
 # compiles on the C library and the command without it; the command's modules; and the entry of
 # the program without the C library.
-set(TELEMETRY_READER_SOURCES buffer.cpp error_text.cpp reader.cpp trim.cpp)
+set(TELEMETRY_READER_SOURCES buffer.cpp error_text.cpp failure.cpp reader.cpp trim.cpp)
 list(TRANSFORM TELEMETRY_READER_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../machineid/)
 set(TELEMETRY_COMMAND_SOURCES output.cpp panic.cpp)
 list(TRANSFORM TELEMETRY_COMMAND_SOURCES PREPEND ${CMAKE_CURRENT_LIST_DIR}/../telemetry/)

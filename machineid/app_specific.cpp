@@ -3,8 +3,6 @@
 // for an application to send in their place.
 #include "app_specific.h"
 
-#include <cerrno>
-
 namespace machineid::detail {
 
 Id128 app_specific_id(const HmacKey& key, const Id128& app) {
@@ -14,26 +12,17 @@ Id128 app_specific_id(const HmacKey& key, const Id128& app) {
   return as_uuid_v4(id);
 }
 
-Text& operator<<(Text& out, const AppSpecificFailure& failure) {
-  if (failure.bad_app_id) return out << "machineid: the app ID is neither 32 hexadecimal digits nor a UUID";
-  return out << failure.machine;
-}
-
-int error_number(const AppSpecificFailure& failure) {
-  return failure.bad_app_id ? EINVAL : error_number(failure.machine);
-}
-
-Expected<Id128, Id128Failure> get_app_specific_id(Identity identity, const Id128& app) {
+Expected<Id128, Failure> get_app_specific_id(Identity identity, const Id128& app) {
   const auto key = key_of(identity);
   if (!key) return Unexpected{key.error()};
   return app_specific_id(*key, app);
 }
 
-Expected<Id128Text, AppSpecificFailure> get_app_specific_id(std::string_view app_id) {
+Expected<Id128Text, Failure> get_app_specific_id(std::string_view app_id) {
   const auto app = parse_id128(app_id);
-  if (!app) return Unexpected{AppSpecificFailure{true, {}}};
+  if (!app) return Unexpected{contents_failure(Cause::bad_app_id, nullptr)};
   const auto id = get_app_specific_id(Identity::machine, *app);
-  if (!id) return Unexpected{AppSpecificFailure{false, id.error()}};
+  if (!id) return Unexpected{id.error()};
   return hex_of(*id);
 }
 

@@ -5,8 +5,8 @@
 
 #include <string_view>
 
-#include "error_text.h"
 #include "expected.h"
+#include "failure.h"
 #include "id128.h"
 #include "kept.h"
 #include "sha256.h"
@@ -18,26 +18,12 @@ namespace machineid::detail {
 // (RFC 4122).
 Id128 app_specific_id(const HmacKey& key, const Id128& app);
 
-// Why there is no app-specific identifier: the application's identifier is not one, or the
-// machine has no checked identifier.
-struct AppSpecificFailure {
-  bool bad_app_id;
-  Id128Failure machine;  // when the app ID was good
-};
-
-// "machineid: " and the reason: the checked identifier's own text when there is none.
-Text& operator<<(Text& out, const AppSpecificFailure& failure);
-
-// The error number of the failure: EINVAL for an app ID that is not one, or the checked
-// identifier's.
-int error_number(const AppSpecificFailure& failure);
-
 // This machine's identifier, or this boot's, for the application `app`, from the checked identifier
 // (kept after the first success).
-Expected<Id128, Id128Failure> get_app_specific_id(Identity identity, const Id128& app);
+Expected<Id128, Failure> get_app_specific_id(Identity identity, const Id128& app);
 
 // The same for an app ID written as 32 hexadecimal digits or a UUID, in either case, as 32
-// lower-case digits. The app ID is checked before any file is read.
-Expected<Id128Text, AppSpecificFailure> get_app_specific_id(std::string_view app_id);
+// lower-case digits. The app ID is checked before any file is read: Cause::bad_app_id.
+Expected<Id128Text, Failure> get_app_specific_id(std::string_view app_id);
 
 }  // namespace machineid::detail

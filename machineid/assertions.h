@@ -1,16 +1,14 @@
 // SPDX-License-Identifier: MIT
-// What a failed check of the C++ library's headers does inside the library: abort, as the C library
-// does. Every source of the library includes this first (the build says so with -include).
+// What a failed check of the C++ library's headers does inside the library: abort, as a failed
+// assert() of the C library does. The library's targets read this before each of their sources
+// (-include).
 //
-// With _GLIBCXX_ASSERTIONS, as some distributions build, libstdc++'s headers check indexes and the
-// like and call a function of libstdc++ itself when a check fails, which a library that needs the
-// C library alone cannot call, and whose name would be global in the archive. The headers' own
-// plain form of the check aborts instead.
+// With _GLIBCXX_ASSERTIONS, as some distributions build (and libstdc++ 15 and later wherever a
+// build does not optimize), libstdc++'s headers check indexes and the like, and call a function of
+// libstdc++ itself when a check fails, which a library that needs the C library alone cannot call,
+// and whose name would be global in the archive. The check's own plain form aborts instead. (Its
+// failure is a macro of its own from libstdc++ 16 on, and part of the check's macro before.)
 #pragma once
-
-//
-// (gcc 15 and later check so in every unoptimized build. The check's failure is a macro of its own
-// from libstdc++ 16 on, and part of the check's macro before.)
 #if __has_include(<bits/c++config.h>)
 #include <bits/c++config.h>
 #if defined(_GLIBCXX_ASSERTIONS) && defined(__glibcxx_assert_impl)

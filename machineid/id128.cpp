@@ -65,94 +65,56 @@ Expected<Id128, platform::Error> random_id128() {
   return as_uuid_v4(id);
 }
 
-Text& operator<<(Text& out, const Id128Failure& failure) {
-  out << "machineid: ";
-  if (failure.problem == Id128Problem::unreadable) return out << failure.file;
-  out << std::string_view(failure.file.path) << ": ";
-  const std::string_view what = failure.spelling == Spelling::digits ? "machine identifier" : "boot identifier";
-  switch (failure.problem) {
-    case Id128Problem::empty:
-      return out << "no " << what << " (empty or all zeros)";
-    case Id128Problem::uninitialized:
-      return out << "uninitialized";
-    case Id128Problem::no_proc:
-      return out << "missing, as no process file system is mounted at /proc";
-    default:
-      return out << "not a " << what;
-  }
-}
-
-int error_number(const Id128Failure& failure) {
-  switch (failure.problem) {
-    case Id128Problem::unreadable:
-      return failure.file.number;
-    case Id128Problem::empty:
-      return ENOMEDIUM;
-    case Id128Problem::uninitialized:
-      return ENOPKG;
-    case Id128Problem::misspelled_uninitialized:
-      return EINVAL;
-    case Id128Problem::no_proc:
-      return ENOSYS;
-    default:
-      return EUCLEAN;
-  }
-}
-
-Expected<Id128, Id128Problem> judge_id128(std::string_view contents, Spelling spelling) {
+Expected<Id128, Cause> judge_id128(std::string_view contents, Spelling spelling) {
   constexpr std::string_view kUninitialized = "uninitialized";
-  if (contents.empty()) return Unexpected{Id128Problem::empty};
+  if (contents.empty()) return Unexpected{Cause::empty};
   // Contents of the size of "uninitialized", with or without a line feed, are that word or fail as
   // no other contents do.
   const bool sized_as_uninitialized =
       contents.size() == kUninitialized.size() || contents.size() == kUninitialized.size() + 1;
   if (contents.back() == '\n') contents.remove_suffix(1);
-  if (contents == kUninitialized) return Unexpected{Id128Problem::uninitialized};
-  if (sized_as_uninitialized) return Unexpected{Id128Problem::misspelled_uninitialized};
+  if (contents == kUninitialized) return Unexpected{Cause::uninitialized};
+  if (sized_as_uninitialized) return Unexpected{Cause::misspelled_uninitialized};
   const auto id = spelling == Spelling::digits ? parse_hex_id128(contents) : parse_uuid(contents);
-  if (!id) return Unexpected{Id128Problem::invalid};
+  if (!id) return Unexpected{Cause::not_an_identifier};
   for (const uint8_t byte : *id) {
     if (byte != 0) return *id;
   }
-  return Unexpected{Id128Problem::empty};
+  return Unexpected{Cause::empty};
 }
 
-Expected<Id128, Id128Failure> read_id128(const char* path, Spelling spelling) {
-  std::array<char, kId128FileSize + 1> room{};
-  // The identifier and a line feed, and one byte more, which tells of a file that holds more.
-  const size_t most = (spelling == Spelling::digits ? std::tuple_size_v<Id128Text> : std::tuple_size_v<UuidText>)+2;
-  const auto size = read_file_into(path, std::span(room).first(most));
-  if (!size) return Unexpected{Id128Failure{Id128Problem::unreadable, size.error(), spelling}};
+Expected<Id128, Failure> read_id128(const char* path, Spelling spelling) {
+  // One byte more than a file may hold, which tells of one that holds more.
+  std::array<char, most_of_a_file(Spelling::uuid) + 1> room{};
+  const auto size = read_file_into(path, std::span(room).first(most_of_a_file(spelling) + 1));
+  if (!size) return Unexpected{size.error()};
   const auto id = judge_id128({room.data(), *size}, spelling);
-  if (!id) return Unexpected{Id128Failure{id.error(), {FileOp::read, path, 0}, spelling}};
+  if (!id) return Unexpected{contents_failure(id.error(), path, spelling)};
   return *id;
 }
 
 namespace {
 
 // The file was not there to open.
-bool is_missing(const Id128Failure& failure) {
-  return failure.problem == Id128Problem::unreadable && failure.file.op == FileOp::open &&
-         failure.file.number == ENOENT;
-}
+bool is_missing(const Failure& failure) { return failure.cause == Cause::open && failure.number == ENOENT; }
 
 }  // namespace
 
-Expected<Id128, Id128Failure> read_checked_id(const char* systemd_path, const char* dbus_path) {
+Expected<Id128, Failure> read_checked_id(const char* systemd_path, const char* dbus_path) {
   auto id = read_id128(systemd_path, Spelling::digits);
   if (id || !is_missing(id.error())) return id;
   if (auto copy = read_id128(dbus_path, Spelling::digits)) return copy;
   return id;
 }
 
-Expected<Id128, Id128Failure> get_checked_id() { return read_checked_id(kSystemdPath, kDbusPath); }
+Expected<Id128, Failure> get_checked_id() { return read_checked_id(kSystemdPath, kDbusPath); }
 
-Expected<Id128, Id128Failure> get_boot_id() {
+Expected<Id128, Failure> get_boot_id() {
   auto id = read_id128(kBootIdPath, Spelling::uuid);
   if (id || !is_missing(id.error())) return id;
   const auto proc = platform::is_proc_file_system("/proc");
   if (proc && *proc) return id;
-  return Unexpected{Id128Failure{Id128Problem::no_proc, {FileOp::open, kBootIdPath, 0}, Spelling::uuid}};
+  return Unexpected{contents_failure(Cause::no_proc, kBootIdPath, Spelling::uuid)};
 }
 
 }  // namespace machineid::detail

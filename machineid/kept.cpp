@@ -4,13 +4,13 @@
 
 namespace machineid::detail {
 
-Expected<Id128, Id128Failure> find_id(Identity identity) {
+Expected<Id128, Failure> find_id(Identity identity) {
   auto id = identity == Identity::machine ? get_checked_id() : get_boot_id();
   if (id) kept(identity).id.offer(*id);
   return id;
 }
 
-Expected<HmacKey, Id128Failure> key_of(Identity identity) {
+Expected<HmacKey, Failure> key_of(Identity identity) {
   KeptIdentity& slot = kept(identity);
   if (const HmacKey* key = slot.key.get()) return *key;
   const auto id = kept_or_found_id(identity);

@@ -64,9 +64,6 @@ char* result_of(const detail::Id128Text& id) { return copy_of({id.data(), id.siz
 size_t length_of(const detail::MachineId& id) { return id.text().size(); }
 size_t length_of(const detail::Id128Text& id) { return id.size(); }
 
-int error_number(const detail::Failure& failure) { return failure.cause.number; }
-using detail::error_number;
-
 // Fills `lookup` with what was found; returns its error number.
 template <class Found>
 int fill(machineid_lookup& lookup, Found& found) {
@@ -78,7 +75,7 @@ int fill(machineid_lookup& lookup, Found& found) {
     detail::Text text;
     text << found.error();
     lookup.failure = copy_of(text.view());
-    lookup.error = error_number(found.error());
+    lookup.error = found.error().number;
   }
   if (lookup.id == nullptr && lookup.failure == nullptr) {
     lookup = {.id = nullptr, .length = 0, .failure = kOutOfMemory, .error = ENOMEM};
@@ -93,10 +90,10 @@ detail::Id128 id128_of(const unsigned char bytes[16]) {
 }
 
 // Writes the identifier, or zeros and the error; returns the error number or 0.
-int give(unsigned char out[16], const detail::Expected<detail::Id128, detail::Id128Failure>& found) {
+int give(unsigned char out[16], const detail::Expected<detail::Id128, detail::Failure>& found) {
   if (!found) {
     std::memset(out, 0, 16);
-    return detail::error_number(found.error());
+    return found.error().number;
   }
   std::memcpy(out, found->data(), found->size());
   return 0;

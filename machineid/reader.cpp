@@ -55,23 +55,16 @@ platform::Result<size_t> read_into(int fd, std::span<char> room) {
 // failure alike; an open that a signal interrupts is repeated. Fails with the open's error, or with
 // that of `read` as a failed read.
 template <class Read>
-auto with_file(const char* path, Read read) -> Expected<typename decltype(read(0))::value_type, FileError> {
+auto with_file(const char* path, Read read) -> Expected<typename decltype(read(0))::value_type, Failure> {
   const auto fd = platform::until_not_interrupted([&] { return platform::open_read(path); });
-  if (!fd) return Unexpected{FileError{FileOp::open, path, fd.error().number}};
+  if (!fd) return Unexpected{file_failure(Cause::open, path, fd.error().number)};
   auto result = read(*fd);
   platform::close(*fd);
-  if (!result) return Unexpected{FileError{FileOp::read, path, result.error().number}};
+  if (!result) return Unexpected{file_failure(Cause::read, path, result.error().number)};
   return std::move(*result);
 }
 
 }  // namespace
-
-Text& operator<<(Text& out, const FileError& error) {
-  return out << (error.op == FileOp::open ? "open " : "read ") << std::string_view(error.path) << ": "
-             << ErrorNumber{error.number};
-}
-
-Text& operator<<(Text& out, const Failure& failure) { return out << "machineid: " << failure.cause; }
 
 MachineId::MachineId(Buffer contents, size_t begin, size_t size)
     : contents_(std::move(contents)), begin_(begin), size_(size) {}
@@ -81,16 +74,16 @@ std::string_view MachineId::line() {
   return {contents_.data() + begin_, size_ + 1};
 }
 
-Expected<Buffer, FileError> read_file(const char* path) { return with_file(path, read_to_end); }
+Expected<Buffer, Failure> read_file(const char* path) { return with_file(path, read_to_end); }
 
-Expected<size_t, FileError> read_file_into(const char* path, std::span<char> room) {
+Expected<size_t, Failure> read_file_into(const char* path, std::span<char> room) {
   return with_file(path, [room](int fd) { return read_into(fd, room); });
 }
 
 Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fallback) {
   auto contents = read_file(primary);
   if (!contents) contents = read_file(fallback);
-  if (!contents) return Unexpected{Failure{contents.error()}};
+  if (!contents) return Unexpected{contents.error()};
   const std::string_view whole(contents->data(), contents->size());
   const std::string_view trimmed = trim_white_space(whole);
   return MachineId(std::move(*contents), static_cast<size_t>(trimmed.data() - whole.data()), trimmed.size());

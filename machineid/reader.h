@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "buffer.h"
-#include "error_text.h"
 #include "expected.h"
+#include "failure.h"
 
 namespace machineid::detail {
 
@@ -19,23 +19,6 @@ using platform::Unexpected;
 // systemd keeps, which the checked identifier reads first.
 inline constexpr const char* kDbusPath = "/var/lib/dbus/machine-id";
 inline constexpr const char* kSystemdPath = "/etc/machine-id";
-
-enum class FileOp : uint8_t { open, read };
-
-// A whole-file read that failed: "open PATH: DESCRIPTION" or "read PATH: DESCRIPTION".
-struct FileError {
-  FileOp op;
-  const char* path;
-  int number;
-};
-
-// The reader's failure: "machineid: " and the failure of the last file it tried.
-struct Failure {
-  FileError cause;
-};
-
-Text& operator<<(Text& out, const FileError& error);
-Text& operator<<(Text& out, const Failure& failure);
 
 // A machine identifier: the trimmed contents of a machine-ID file, never validated, maybe empty.
 class MachineId {
@@ -60,15 +43,16 @@ class MachineId {
 // Reads all of the file at `path`: opens it for reading, reads to the end of the file and closes
 // it, on success and on failure alike. An open or read that a signal interrupts is repeated. The
 // result leaves at least one byte of spare() room; a read that cannot get the memory it needs
-// fails with kNoMemory.
-Expected<Buffer, FileError> read_file(const char* path);
+// fails with kNoMemory. A failure is of Cause::open or Cause::read.
+Expected<Buffer, Failure> read_file(const char* path);
 
 // Reads the file at `path` as read_file() does, but into `room` and no further than it reaches;
 // returns how many bytes arrived, fewer than fill it when the file ended first.
-Expected<size_t, FileError> read_file_into(const char* path, std::span<char> room);
+Expected<size_t, Failure> read_file_into(const char* path, std::span<char> room);
 
 // Returns the trimmed contents of `primary`, or of `fallback` when `primary` cannot be read for
-// any reason; the first failure is dropped. Fails when `fallback` cannot be read either.
+// any reason; the first failure is dropped. Fails when `fallback` cannot be read either, with the
+// failure of that read.
 Expected<MachineId, Failure> read_machine_id(const char* primary, const char* fallback);
 
 // Returns this machine's identifier, from kDbusPath or else kSystemdPath.

@@ -89,8 +89,6 @@ bool is_white_space(char32_t code_point) {
   return false;
 }
 
-// Line feeds are white space, so a first pass that removes only line feeds from the ends would
-// change nothing that this pass does not.
 std::string_view trim_white_space(std::string_view bytes) {
   for (Decoded c = decode_first(bytes); c.size != 0 && is_white_space(c.code_point); c = decode_first(bytes)) {
     bytes.remove_prefix(c.size);

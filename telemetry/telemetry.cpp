@@ -1,18 +1,20 @@
 // SPDX-License-Identifier: MIT
 // telemetry: prints this machine's identifier, or ends with a "panic: " diagnostic and status 2.
 #include "error_text.h"
+#include "failure.h"
 #include "output.h"
 #include "panic.h"
 #include "platform.h"
 #include "reader.h"
 
-namespace reader = machineid::detail;
+using machineid::detail::get_machine_id;
+using machineid::detail::Text;
 
 // Arguments, environment and standard input are never looked at.
 int main() {
-  auto id = reader::get_machine_id();
+  auto id = get_machine_id();
   if (!id) {
-    reader::Text text;
+    Text text;
     text << id.error();
     telemetry::panic(text.view());
   }

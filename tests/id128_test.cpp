@@ -19,7 +19,7 @@
 namespace {
 
 namespace detail = machineid::detail;
-using detail::Id128Problem;
+using detail::Cause;
 using testing_cases::Judged;
 using testing_cases::kId;
 using testing_cases::kIdFile;
@@ -29,7 +29,7 @@ std::string hex(const detail::Id128& id) {
   return {text.data(), text.size()};
 }
 
-std::string text_of(const detail::Id128Failure& failure) {
+std::string text_of(const detail::Failure& failure) {
   detail::Text t;
   t << failure;
   return std::string(t.view());
@@ -42,13 +42,13 @@ TEST(JudgeId128, TakesOnlyTheIdentifierAndOneLineFeed) {
   const auto problem_of = [](Judged judged) {
     switch (judged) {
       case Judged::empty:
-        return Id128Problem::empty;
+        return Cause::empty;
       case Judged::uninitialized:
-        return Id128Problem::uninitialized;
+        return Cause::uninitialized;
       case Judged::misspelled:
-        return Id128Problem::misspelled_uninitialized;
+        return Cause::misspelled_uninitialized;
       default:
-        return Id128Problem::invalid;
+        return Cause::not_an_identifier;
     }
   };
   const auto judge_each = [&](std::span<const testing_cases::IdFile> files, detail::Spelling spelling) {
@@ -68,42 +68,37 @@ TEST(JudgeId128, TakesOnlyTheIdentifierAndOneLineFeed) {
   judge_each(testing_cases::kBootIdFiles, detail::Spelling::uuid);
 }
 
-TEST(Id128Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
+// The one failure of the library and the command: its text, and its error number, the system's or
+// its cause's own.
+TEST(Failure, SaysWhatTheFileHoldsOrWhyItCouldNotBeRead) {
   const char* path = "/etc/machine-id";
+  const char* boot = detail::kBootIdPath;
   const struct {
-    detail::Id128Failure failure;
+    detail::Failure failure;
     std::string text;
     int error;
   } cases[] = {
-      {{Id128Problem::unreadable, {detail::FileOp::open, path, ENOENT}},
-       "machineid: open /etc/machine-id: no such file or directory",
+      {detail::file_failure(Cause::open, path, ENOENT), "machineid: open /etc/machine-id: no such file or directory",
        ENOENT},
-      {{Id128Problem::unreadable, {detail::FileOp::read, path, EISDIR}},
-       "machineid: read /etc/machine-id: is a directory",
-       EISDIR},
-      {{Id128Problem::empty, {detail::FileOp::read, path, 0}},
-       "machineid: /etc/machine-id: no machine identifier (empty or all zeros)",
-       ENOMEDIUM},
-      {{Id128Problem::uninitialized, {detail::FileOp::read, path, 0}},
-       "machineid: /etc/machine-id: uninitialized",
-       ENOPKG},
-      {{Id128Problem::invalid, {detail::FileOp::read, path, 0}},
-       "machineid: /etc/machine-id: not a machine identifier",
+      {detail::file_failure(Cause::read, path, EISDIR), "machineid: read /etc/machine-id: is a directory", EISDIR},
+      {detail::contents_failure(Cause::empty, path),
+       "machineid: /etc/machine-id: no machine identifier (empty or all zeros)", ENOMEDIUM},
+      {detail::contents_failure(Cause::uninitialized, path), "machineid: /etc/machine-id: uninitialized", ENOPKG},
+      {detail::contents_failure(Cause::not_an_identifier, path), "machineid: /etc/machine-id: not a machine identifier",
        EUCLEAN},
-      {{Id128Problem::misspelled_uninitialized, {detail::FileOp::read, path, 0}},
-       "machineid: /etc/machine-id: not a machine identifier",
-       EINVAL},
-      {{Id128Problem::invalid, {detail::FileOp::read, detail::kBootIdPath, 0}, detail::Spelling::uuid},
-       "machineid: /proc/sys/kernel/random/boot_id: not a boot identifier",
-       EUCLEAN},
-      {{Id128Problem::no_proc, {detail::FileOp::open, detail::kBootIdPath, 0}, detail::Spelling::uuid},
-       "machineid: /proc/sys/kernel/random/boot_id: missing, as no process file system is mounted at /proc",
-       ENOSYS},
+      {detail::contents_failure(Cause::misspelled_uninitialized, path),
+       "machineid: /etc/machine-id: not a machine identifier", EINVAL},
+      {detail::contents_failure(Cause::not_an_identifier, boot, detail::Spelling::uuid),
+       "machineid: /proc/sys/kernel/random/boot_id: not a boot identifier", EUCLEAN},
+      {detail::contents_failure(Cause::no_proc, boot, detail::Spelling::uuid),
+       "machineid: /proc/sys/kernel/random/boot_id: missing, as no process file system is mounted at /proc", ENOSYS},
+      {detail::contents_failure(Cause::bad_app_id, nullptr),
+       "machineid: the app ID is neither 32 hexadecimal digits nor a UUID", EINVAL},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.text);
     EXPECT_EQ(text_of(c.failure), c.text);
-    EXPECT_EQ(detail::error_number(c.failure), c.error);
+    EXPECT_EQ(c.failure.number, c.error);
   }
 }
 

@@ -66,10 +66,10 @@ prefix() {
   # shared library apart, to run beside it on this machine's files.
   local apps=$work/apps shared=$work/shared
   mkdir -p "$apps" "$shared"
-  if cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" >"$work/consumer.log" 2>&1 &&
+  if cmake -S "$consumer" -B "$work/consumer" -DCMAKE_PREFIX_PATH="$prefix" -DMACHINEID_VERSION="$version" >"$work/consumer.log" 2>&1 &&
     cmake --build "$work/consumer" >>"$work/consumer.log" 2>&1 &&
     # A project in C alone: the package asks for no C++ compiler.
-    cmake -S "$consumer/../consumer_c" -B "$work/consumer_c" -DCMAKE_PREFIX_PATH="$prefix" >>"$work/consumer.log" 2>&1 &&
+    cmake -S "$consumer/../consumer_c" -B "$work/consumer_c" -DCMAKE_PREFIX_PATH="$prefix" -DMACHINEID_VERSION="$version" >>"$work/consumer.log" 2>&1 &&
     cmake --build "$work/consumer_c" >>"$work/consumer.log" 2>&1; then
     cp "$work/consumer/app" "$apps/cmake-c++"
     cp "$work/consumer/c_app" "$apps/cmake-c"

@@ -203,9 +203,9 @@ int machineid_random_id128(unsigned char id[16]) { return id == NULL; }
 size_t machineid_trim(const char* bytes, size_t length, size_t* offset) { (void)bytes, (void)offset; return length; }
 #endif
 #ifdef WIDER
-const char* machineid_version(long which) { return which ? "" : "1.5.0"; }
+const char* machineid_version(long which) { return which ? "" : "a stand-in"; }
 #else
-const char* machineid_version(void) { return "1.5.0"; }
+const char* machineid_version(void) { return "a stand-in"; }
 #endif
 #ifdef ADDED
 int machineid_added(void) { return 0; }
