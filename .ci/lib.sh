@@ -10,6 +10,11 @@ machine_rows() { grep -E '^[a-z0-9]' "$machine_table"; }
 # or of the row of that machine.
 machine_column() { machine_rows | awk -v column="$1" -v machine="${2:-}" 'machine == "" || $1 == machine { print $column }'; }
 
+# The versions of the compilers that the project supports, each of which a release that has it
+# builds with.
+gcc_versions=(11 12 13 14 15 16)
+clang_versions=(14 15 16 17 18 19 20 21)
+
 # The machines, as dpkg names them.
 mapfile -t debian_architectures < <(machine_column 1)
 

@@ -26,6 +26,6 @@ function(telemetry_own_entry_program target)
   # The entry applies no relocations and there is no library to resolve a symbol, so the build
   # fails if the executable needs either.
   add_custom_command(TARGET ${target} POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E env READELF=${CMAKE_READELF} ${top}/cmake/elf.sh self-contained $<TARGET_FILE:${target}>
+    COMMAND ${CMAKE_COMMAND} -E env READELF=${CMAKE_READELF} ${top}/tests/elf.sh self-contained $<TARGET_FILE:${target}>
     VERBATIM)
 endfunction()

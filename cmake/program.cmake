@@ -35,7 +35,7 @@ function(telemetry_try_own_entry variable why)
               OUTPUT_VARIABLE output COPY_FILE ${probe}/telemetry)
   set(complaint "")
   if(links)
-    execute_process(COMMAND ${CMAKE_COMMAND} -E env READELF=${CMAKE_READELF} ${PROJECT_SOURCE_DIR}/cmake/elf.sh
+    execute_process(COMMAND ${CMAKE_COMMAND} -E env READELF=${CMAKE_READELF} ${PROJECT_SOURCE_DIR}/tests/elf.sh
                             self-contained ${probe}/telemetry
                     RESULT_VARIABLE failed ERROR_VARIABLE output OUTPUT_QUIET)
     if(failed)

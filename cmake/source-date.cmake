@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # The one date that what is built carries (the manual pages'): SOURCE_DATE_EPOCH when the builder
 # sets it, as package builders do; otherwise the date of the release in the changelog, which the
-# source itself carries (packaging/release-date.sh reads it). A clone or a tarball, with git or
+# source itself carries (cmake/release-date.sh reads it). A clone or a tarball, with git or
 # without, built afresh or again after a commit, gives the same bytes. The changelog's version is
 # checked against the project's here too.
 set(changelog ${PROJECT_SOURCE_DIR}/packaging/debian/changelog)
@@ -18,7 +18,7 @@ endif()
 if(DEFINED ENV{SOURCE_DATE_EPOCH})
   set(TELEMETRY_SOURCE_DATE_EPOCH $ENV{SOURCE_DATE_EPOCH})
 else()
-  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/packaging/release-date.sh ${changelog}
+  execute_process(COMMAND ${PROJECT_SOURCE_DIR}/cmake/release-date.sh ${changelog}
                   OUTPUT_VARIABLE TELEMETRY_SOURCE_DATE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE RESULT_VARIABLE failed)
   if(failed)
     message(FATAL_ERROR "${changelog}: the first entry's trailer gives no date")

@@ -5,7 +5,7 @@
 
 #include <string_view>
 
-#include "expected.h"
+#include "result.h"
 #include "failure.h"
 #include "id128.h"
 #include "kept.h"

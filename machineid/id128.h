@@ -9,7 +9,7 @@
 #include <string_view>
 #include <tuple>
 
-#include "expected.h"
+#include "result.h"
 #include "failure.h"
 #include "reader.h"
 

@@ -5,7 +5,7 @@
 #include <atomic>
 #include <cstdint>
 
-#include "expected.h"
+#include "result.h"
 #include "id128.h"
 #include "sha256.h"
 

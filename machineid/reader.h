@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "buffer.h"
-#include "expected.h"
+#include "result.h"
 #include "failure.h"
 
 namespace machineid::detail {

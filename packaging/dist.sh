@@ -17,7 +17,7 @@ top=$(cd "$(dirname "$0")/.." && pwd)
 out=$(mkdir -p "$1" && cd "$1" && pwd)
 build=${2:-}
 version=$(sed -n 's/^project(telemetry VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
-epoch=$("$top/packaging/release-date.sh")
+epoch=$("$top/cmake/release-date.sh")
 if [ -e "$top/.git" ]; then
   if ! git -C "$top" rev-parse --show-toplevel >/dev/null 2>"$out/git.err"; then
     echo "dist: git cannot read the clone at $top, so its list of files is not to be had:" >&2

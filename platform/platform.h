@@ -5,7 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
-#include "expected.h"
+#include "result.h"
 
 namespace machineid::platform {
 
@@ -79,7 +79,7 @@ Result<size_t> random_bytes(unsigned char* data, size_t size);
 // True when `path` is on the kernel's process file system, as /proc is where it is mounted.
 Result<bool> is_proc_file_system(const char* path);
 
-// Output, the call stack and the end of the process: command_hosted.cpp on the C library, for the
+// Output, the call stack and the end of the process: platform_hosted_process.cpp on the C library, for the
 // command on it and the tests. (The library has no need of them, and its shared object carries
 // none.)
 

@@ -22,7 +22,7 @@
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
-elf=$(dirname "$0")/../cmake/elf.sh
+elf=$(dirname "$0")/elf.sh
 what=${1:-}
 shift
 work=$(scratch install)

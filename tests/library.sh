@@ -42,7 +42,7 @@ skip_if_instrumented() {  # ARCHIVE [NM]
 symbols() {
   local script=$1 archive=$2 shared=${3:-} nm=${4:-nm} readelf=${5:-readelf}
   local elf versioned public nodes globals
-  elf=$(dirname "$0")/../cmake/elf.sh
+  elf=$(dirname "$0")/elf.sh
   skip_if_instrumented "$archive" "$nm"
   # Each public name with the version node that it is listed under: "NAME@@NODE".
   versioned=$(awk '/^MACHINEID_[0-9.]+ \{$/ { node = $1 } /^ +machineid_[a-z0-9_]+;$/ { sub(/;$/, "", $1); print $1 "@@" node }' "$script" | sort)

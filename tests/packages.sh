@@ -245,7 +245,7 @@ native() {
   done
 
   # Every file of every package carries the date of the changelog's latest entry.
-  date=$(date -u -d "@$("$source_dir/packaging/release-date.sh")" +%Y-%m-%dT%H:%M:%S)
+  date=$(date -u -d "@$("$source_dir/cmake/release-date.sh")" +%Y-%m-%dT%H:%M:%S)
   same "the time of the packaged files" "$(for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$out/$deb" |
     tar -tv --full-time | awk '{ print $4 "T" $5 }'; done | sort -u)" "$date"
 
@@ -299,7 +299,7 @@ native() {
 
   # The command installed, and its debug information beside it, where gdb and addr2line look.
   root=$work/root
-  elf=$source_dir/cmake/elf.sh
+  elf=$source_dir/tests/elf.sh
   for deb in "${debs[@]:0:2}"; do dpkg-deb -x "$out/$deb" "$root"; done
   exe=$root/usr/bin/telemetry
   if "$elf" sections "$exe" | grep -qE '^\.(symtab|debug_[a-z]+)$'; then wrong "the command keeps symbols or debug information"; else

@@ -46,7 +46,7 @@ shift
 
 hardening() {
   local exe=$1 kind=$2 page=$3 most=$4 objdump=${5:-objdump} elf segments machine properties stripped size
-  elf=$(dirname "$0")/../cmake/elf.sh
+  elf=$(dirname "$0")/elf.sh
   holds() {  # DESCRIPTION COMMAND...: the property holds when COMMAND succeeds
     if "${@:2}" >/dev/null 2>&1; then ok "$1"; else echo "LOST: $1"; failed=1; fi
   }

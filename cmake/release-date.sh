@@ -5,10 +5,10 @@
 # The one reading of it, for the build (what it builds carries this date), the release tarball and
 # the tests.
 #
-# Usage: packaging/release-date.sh [CHANGELOG]
+# Usage: cmake/release-date.sh [CHANGELOG]
 set -euo pipefail
 export LC_ALL=C
-changelog=${1:-$(dirname "$0")/debian/changelog}
+changelog=${1:-$(dirname "$0")/../packaging/debian/changelog}
 trailer=$(sed -n '/^ -- /{s/^ -- .*>  //p;q}' "$changelog")
 [ -n "$trailer" ] || { echo "release-date: no trailer with a date in $changelog" >&2; exit 1; }
 date -u -d "$trailer" +%s

@@ -4,7 +4,7 @@
 # reading readelf's output in the C locale and by its fields, whatever the machine. READELF names
 # the readelf that reads the file's machine (the cross toolchain's), readelf by default.
 #
-# Usage: cmake/elf.sh QUESTION FILE
+# Usage: tests/elf.sh QUESTION FILE
 #   machine        the machine, as readelf names it ("Advanced Micro Devices X86-64", "AArch64")
 #   type           EXEC, DYN or REL
 #   interpreter    the program interpreter, or nothing

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // A value or the error that kept it from being had: how every fallible call returns.
 //
-// The shape of std::expected, which the C++ library of this toolchain offers to g++ only; clang,
-// which the fuzzer and the static checks need, cannot use it yet.
+// The shape of std::expected, which clang 14 to 18 cannot compile from libstdc++'s headers, and the
+// fuzzer, the static checks and users' builds take clang from 14 on.
 #pragma once
 
 #include <new>
