@@ -113,6 +113,10 @@ extern "C" int machineid_app_specific(const char* app_id, machineid_lookup* look
   return fill(*lookup, found);
 }
 
+extern "C" int machineid_out_of_memory(const machineid_lookup* lookup) noexcept {
+  return lookup != nullptr && lookup->failure == kOutOfMemory ? 1 : 0;
+}
+
 extern "C" void machineid_release(machineid_lookup* lookup) noexcept {
   if (lookup == nullptr) return;
   char* id = const_cast<char*>(lookup->id);  // NOLINT(cppcoreguidelines-pro-type-const-cast)
@@ -168,14 +172,19 @@ extern "C" int machineid_boot_app_specific_id128(const unsigned char app_id[16],
   return app_specific_id128(Identity::boot, app_id, id);
 }
 
+namespace {
+
+// The 16 bytes at `id`, or the null identifier's for a NULL, as the functions that compare take it.
+detail::Id128 compared(const unsigned char id[16]) { return id != nullptr ? id128_of(id) : detail::Id128{}; }
+
+}  // namespace
+
 extern "C" int machineid_id128_equal(const unsigned char a[16], const unsigned char b[16]) noexcept {
-  if (a == nullptr || b == nullptr) return a == b;
-  return std::memcmp(a, b, 16) == 0 ? 1 : 0;
+  return compared(a) == compared(b) ? 1 : 0;
 }
 
 extern "C" int machineid_id128_is_null(const unsigned char id[16]) noexcept {
-  if (id == nullptr) return 1;
-  return id128_of(id) == detail::Id128{} ? 1 : 0;
+  return compared(id) == detail::Id128{} ? 1 : 0;
 }
 
 extern "C" int machineid_random_id128(unsigned char id[16]) noexcept {

@@ -6,6 +6,10 @@
 #          CI (.ci/install) installs the packages of the README's set-up lines, reading them from the
 #          README, the commands of its quick start are targets of the Makefile, and each page it
 #          links to exists
+#        tests/documents.sh readme-programs SOURCE_DIR ARCHIVE INCLUDE_DIR...
+#          the README's C and C++ programs of the library build against the build's archive, and in
+#          a tree of their own (TELEMETRY_IN_TREE names the runner) print the app-specific
+#          identifier of its machine-ID file for their app ID
 #        tests/documents.sh manual PAGE [EXECUTABLE]
 #          the manual page renders without a warning from groff or mandoc and never breaks a name
 #          such as machine-id across lines; with the command, the page's examples run against it in
@@ -112,8 +116,40 @@ examples() {
   done
 }
 
+# The README's programs of the library, C and C++, each built statically against the build's archive
+# (CC and CXX, if set, name the compilers) and run in a tree of its own with a machine-ID file:
+# each must print this machine's app-specific identifier for their app ID first.
+readme_programs() {
+  local top=$1 archive=$2 includes=() dir work refused language compiler block got
+  shift 2
+  for dir in "$@"; do includes+=(-I"$dir"); done
+  work=$(scratch programs)
+  refused=$(tree_refused)
+  for language in c cpp; do
+    block=$(awk -v fence="\`\`\`$language" '$0 == fence { on = 1; next } on && /^```$/ { exit } on { print }' "$top/README.md")
+    [ -n "$block" ] || { wrong "the README has no $language program"; continue; }
+    printf '%s\n' "$block" >"$work/program.$language"
+    compiler=${CC:-cc}
+    [ $language = c ] || compiler=${CXX:-c++}
+    mkdir -p "$work/tree-$language/etc"
+    if ! "$compiler" -Wall -Wextra -Werror "${includes[@]}" -o "$work/tree-$language/program" "$work/program.$language" \
+      "$archive" -static 2>"$work/$language.log"; then
+      wrong "the README's $language program does not build:"$'\n'"$(head -5 "$work/$language.log")"
+      continue
+    fi
+    if [ -n "$refused" ]; then
+      skip "the README's $language program, in a tree of its own ($refused)"
+      continue
+    fi
+    printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$work/tree-$language/etc/machine-id"
+    got=$(in_tree "$work/tree-$language" /program 2>&1)
+    same "the README's $language program, its status and first word" "$? ${got%% *}" "0 ee17e95a45e449289743327de8506eb9"
+  done
+}
+
 case $what in
   readme) readme "$@" ;;
+  readme-programs) readme_programs "$@" ;;
   manual) manual "$@" ;;
   *) echo "usage: tests/documents.sh readme|manual ..." >&2; exit 2 ;;
 esac

@@ -17,8 +17,8 @@
 #        tests/install.sh subproject SOURCE_DIR
 #          a parent project takes the library in with add_subdirectory() and gets
 #          machineid::machineid; its build type, language standard, warnings and list of tests stay
-#          its own, and its program links; asked to, it installs and exports a library of its own
-#          that links machineid, beside machineid's
+#          its own, and its program links; a parent of C alone does the same for a C program; asked
+#          to, it installs and exports a library of its own that links machineid, beside machineid's
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -119,13 +119,14 @@ int main() { return std::string().size(); }" 2>/dev/null; then
     wrong "a consumer did not build with the archive that pkg-config names ($archive)"
   fi
 
-  # The header's C++ interface asks for C++17 in so many words.
+  # A program of an older C++ takes the C interface alone, without a word, and links the library.
   local old
-  if ! old=$(g++ -std=c++14 -fsyntax-only -I"$prefix/include" "$consumer/main.cpp" 2>&1) &&
-    grep -q 'needs C++17 or later' <<<"$old"; then
-    ok "C++14 gets the header's own error"
+  printf '#include <machineid/machineid.h>\nint main() { unsigned char id[16]; return machineid_id128(id) < 0; }\n' \
+    >"$work/old.cpp"
+  if old=$(g++ -std=c++98 -Wall -Wextra -Werror -I"$prefix/include" -o "$work/old" "$work/old.cpp" "$libdir/libmachineid.a" 2>&1); then
+    ok "C++98 takes the C interface alone, without a warning"
   else
-    wrong "C++14 did not get the header's own error:"$'\n'"$old"
+    wrong "C++98 did not take the C interface:"$'\n'"$old"
   fi
 
   # Each program in an empty tree but for the machine-ID files; where none can be had, on this
@@ -213,6 +214,14 @@ subproject() {
   same "the parent's program ran" "$status" 0
   same "without MACHINEID_INSTALL, the parent installs nothing of machineid's" \
     "$(cmake --install "$work/parent" --prefix "$work/plain-prefix" 2>&1 | grep -ci machineid)" 0
+
+  # A parent of C alone, which knows no C++ compiler of its own.
+  if cmake -S "$source_dir/tests/subproject_c" -B "$work/c-parent" -DMACHINEID_SOURCE_DIR="$source_dir" >"$work/c.log" 2>&1 &&
+    cmake --build "$work/c-parent" -j "$(nproc)" >>"$work/c.log" 2>&1 && "$work/c-parent/app" >/dev/null 2>&1; then
+    ok "a project of C alone takes the library in, and its C program links and runs"
+  else
+    wrong "a project of C alone could not take the library in:"$'\n'"$(grep -m5 -E 'Error|error' -A2 "$work/c.log")"
+  fi
 
   # The same folder configured again, to export a library of the parent's: the library is built once.
   if ! cmake -S "$source_dir/tests/subproject" -B "$work/parent" -DPARENT_EXPORTS=ON >"$work/configure.log" 2>&1 ||

@@ -17,6 +17,17 @@
 #          result, in C and in C++, and a buffer shorter than a C call takes, each a warning from
 #          the build's compilers and from gcc and clang, where they are installed, with no option
 #          asked for; the same calls written rightly draw none with -Wall -Wextra
+#        tests/library.sh header INCLUDE_DIR...        (CC and CXX, if set, name the build's compilers)
+#          the header draws no warning of -Wall -Wextra -Wpedantic -Wconversion -Wshadow in any C
+#          standard (C89 to C23, and their GNU forms) or C++ one (C++98 to C++23), from the build's
+#          compilers and every gcc and clang here, nor of clang's -Weverything, but the warnings of
+#          compatibility with standards older than the C++ interface needs (the user's choice of
+#          warnings); below C++17 it gives the C interface alone, and from C++17 on the C++ one,
+#          which a program that uses the whole of it compiles as cleanly in C++17 and C++23
+#        tests/library.sh corpus ARCHIVE INCLUDE_DIR... -- FILE...
+#          programs of earlier releases (tests/corpus/), C and C++, compile against the current
+#          header with g++, clang++ and clang++ with libc++, where they are installed, link with the
+#          archive and pass their own checks
 #        tests/library.sh abi LIBRARY BASELINE...
 #          the shared library's binary interface against the baseline of each release: the
 #          exported functions, their symbol versions and the types they take; adding functions is
@@ -189,6 +200,7 @@ struct machineid_lookup {
 int machineid_get(struct machineid_lookup* lookup) { return lookup == NULL; }
 int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) { return !app_id || !lookup; }
 void machineid_release(struct machineid_lookup* lookup) { (void)lookup; }
+int machineid_out_of_memory(const struct machineid_lookup* lookup) { return lookup == NULL; }
 int machineid_id128(unsigned char id[16]) { return id == NULL; }
 int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) { return !app_id || !id; }
 char* machineid_format_id128(const unsigned char id[16], char text[33]) { return id ? text : NULL; }
@@ -298,7 +310,153 @@ mistakes() {
   [ $failed = 1 ] || ok "${#c_cases[@]} mistakes in C and ${#cxx_cases[@]} in C++ each draw a warning from ${compilers[*]}, with no option asked for, and none written rightly"
 }
 
+# The compilers of one language here: the build's, and every gcc and clang on the PATH, each once.
+compilers_of() {  # c|c++
+  local candidates=() name resolved seen=" "
+  if [ "$1" = c ]; then candidates=("${CC:-cc}" gcc clang); else candidates=("${CXX:-c++}" g++ clang++); fi
+  mapfile -t -O ${#candidates[@]} candidates < <(compgen -c | grep -E "^$([ "$1" = c ] && echo '(gcc|clang)' || echo '(g\+\+|clang\+\+)')-[0-9]+$" | sort -u)
+  for name in "${candidates[@]}"; do
+    resolved=$(command -v "$name" 2>/dev/null) || continue
+    resolved=$(readlink -f "$resolved")
+    case $seen in *" $resolved "*) continue ;; esac
+    seen+="$resolved "
+    echo "$name"
+  done
+}
+
+header() {
+  local includes=() dir work compiler std said checked=0 everything
+  for dir in "$@"; do includes+=(-I"$dir"); done
+  work=$(scratch header)
+  # The header, and its value type and the constant of one, which are plain C.
+  cat >"$work/include.c" <<'C'
+#include <machineid/machineid.h>
+int same_app(const unsigned char id[16]);
+int same_app(const unsigned char id[16]) {
+  static const machineid_id128_t app = MACHINEID_ID128_MAKE(8e, 5c, 8f, 2a, 7e, 0d, 4c, 42, a1, c2, b3, d4, e5, f6, 07, 18);
+  machineid_id128_t copy = app;
+  return machineid_id128_equal(copy.bytes, id);
+}
+C
+  cp "$work/include.c" "$work/include.cpp"
+  # Every part of the C++ interface, so that its templates are made too.
+  cat >"$work/whole.cpp" <<'CXX'
+#include <machineid/machineid.h>
+#include <sstream>
+#include <unordered_set>
+int main() {
+  constexpr machineid::Id128 kApp = machineid::parse("8e5c8f2a7e0d4c42a1c2b3d4e5f60718");
+  static const unsigned char raw[16] = {0x8e};
+  const machineid::Id128 ids[] = {machineid::id128(), machineid::app_specific(kApp), machineid::app_specific(raw),
+                                  machineid::boot_id128(), machineid::boot_app_specific(kApp.bytes),
+                                  machineid::random_id128()};
+  std::ostringstream out;
+  std::wostringstream wide;
+  std::unordered_set<machineid::Id128> seen;
+  for (const machineid::Id128& id : ids) {
+    out << id << id.hex() << id.uuid() << id.is_null() << id.ok() << (id < kApp) << (id == kApp);
+    wide << id;
+    seen.insert(id);
+  }
+  const machineid::Lookup lookup = machineid::get();
+  const bool same = lookup.error == ids[0].error || ids[0].error == std::errc::io_error || ids[0].error.message().empty();
+  return static_cast<int>(machineid::trim(out.str()).size() + seen.size() + (same ? 1U : 0U) + lookup.id.size()) == 0;
+}
+CXX
+  # What clang's -Weverything says beyond the user's choice: each is left out with a reason.
+  local choices=(
+    -Wno-c++98-compat -Wno-c++98-compat-pedantic  # that C++17 code be valid C++98 as well
+    -Wno-pre-c++14-compat -Wno-pre-c++17-compat   # that it be valid C++11 or C++14 as well
+  )
+  compile() {  # COMPILER STANDARD FILE OPTION...: prints the warnings and errors
+    "$1" -std="$2" -Wall -Wextra -Wpedantic -Wconversion -Wshadow "${@:4}" "${includes[@]}" -fsyntax-only "$3" 2>&1 |
+      grep -E ' (warning|error): '
+  }
+  # Each compiler's standards in a job of its own, which prints a line for each wrong one.
+  c_compiler() {
+    local std everything=()
+    [[ $1 != clang* ]] || everything=(-Weverything)
+    for std in c89 c99 c11 c17 c2x gnu89 gnu99 gnu11 gnu17 gnu2x; do
+      said=$(compile "$1" $std "$work/include.c" "${everything[@]}")
+      [ -z "$said" ] || echo "$1 -std=$std: $said"
+    done
+  }
+  cxx_compiler() {
+    local std everything=()
+    [[ $1 != clang* ]] || everything=(-Weverything "${choices[@]}")
+    for std in c++98 c++11 c++14 c++17 c++20 c++2b; do
+      said=$(compile "$1" $std "$work/include.cpp" "${everything[@]}")
+      case $std in c++17 | c++2b) said+=$(compile "$1" $std "$work/whole.cpp" "${everything[@]}") ;; esac
+      [ -z "$said" ] || echo "$1 -std=$std: $said"
+    done
+    # Below C++17, the C interface alone.
+    said=$("$1" -std=c++14 "${includes[@]}" -fsyntax-only -x c++ - 2>&1 <<<'#include <machineid/machineid.h>
+int main() { return machineid::id128().ok(); }')
+    grep -q "machineid" <<<"$said" || echo "$1 -std=c++14 knows the C++ interface"
+  }
+  local n=0
+  for compiler in $(compilers_of c); do
+    n=$((n + 1)) checked=$((checked + 10))
+    c_compiler "$compiler" >"$work/said.$n" &
+  done
+  for compiler in $(compilers_of c++); do
+    n=$((n + 1)) checked=$((checked + 6))
+    cxx_compiler "$compiler" >"$work/said.$n" &
+  done
+  wait
+  said=$(cat "$work"/said.*)
+  [ -z "$said" ] || wrong "$said"
+  [ $failed = 1 ] || ok "the header draws no warning in $checked pairs of compiler and standard, C89 to C23 and C++98 to C++23 (clang with -Weverything ${choices[*]}), and gives C++ below C++17 the C interface alone"
+}
+
+corpus() {
+  local archive=$1 includes=() work file compiler name built=0 status
+  shift
+  while [ "$1" != -- ]; do includes+=(-I"$1"); shift; done
+  shift
+  skip_if_instrumented "$archive"
+  work=$(scratch corpus)
+  local builds=()
+  for compiler in $(compilers_of c++); do
+    builds+=("$compiler")
+    if [[ $compiler == clang* ]] && "$compiler" -stdlib=libc++ -x c++ -o /dev/null - <<<'#include <string>
+int main() { return std::string().size(); }' 2>/dev/null; then
+      builds+=("$compiler -stdlib=libc++")
+    fi
+  done
+  local c_builds=() each=()
+  mapfile -t c_builds < <(compilers_of c)
+  # Each build in a job of its own, which prints a line when it went wrong.
+  build_and_run() {  # FILE COMPILER...
+    local file=$1 standard=-std=c++17 name
+    shift
+    case $file in *.c) standard=-std=c11 ;; *-cxx20.cpp) standard=-std=c++20 ;; esac
+    name=$work/$(basename "$file").$(tr -c 'a-z0-9+' _ <<<"$*")
+    if ! "$@" $standard -Wall -Wextra -Werror -Wno-error=deprecated-declarations "${includes[@]}" -o "$name" \
+      "$file" "$archive" >"$name.log" 2>&1; then
+      echo "$(basename "$file") does not compile with $*:"$'\n'"$(grep -m5 -E 'error' "$name.log")"
+    elif ! "$name" >"$name.out" 2>&1; then
+      echo "$(basename "$file") built with $* fails its own checks ($?)"
+    fi
+  }
+  for file in "$@"; do
+    case $file in *.c) each=("${c_builds[@]}") ;; *) each=("${builds[@]}") ;; esac
+    for compiler in "${each[@]}"; do
+      built=$((built + 1))
+      # shellcheck disable=SC2086 # the compiler and its options are words
+      build_and_run "$file" $compiler >"$work/said.$built" &
+      [ "$(jobs -rp | wc -l)" -lt "$(nproc)" ] || wait -n
+    done
+  done
+  wait
+  status=$(cat "$work"/said.*)
+  [ -z "$status" ] || wrong "$status"
+  [ $failed = 1 ] || ok "$# programs of earlier releases compile against the current header and pass their checks: $built builds, with ${builds[*]} and the C compilers"
+}
+
 case $what in
+  header) header "$@" ;;
+  corpus) corpus "$@" ;;
   symbols) symbols "$@" ;;
   mistakes) mistakes "$@" ;;
   plugin) plugin "$@" ;;
@@ -309,6 +467,6 @@ case $what in
       --type-id-style hash "$2" >"$1"
     ;;
   abi-self-test) abi_self_test "$@" ;;
-  *) echo "usage: tests/library.sh symbols|plugin|mistakes|abi|abi-write|abi-self-test ..." >&2; exit 2 ;;
+  *) echo "usage: tests/library.sh header|corpus|symbols|plugin|mistakes|abi|abi-write|abi-self-test ..." >&2; exit 2 ;;
 esac
 exit $failed

@@ -228,12 +228,12 @@ static_assert(noexcept(machineid::boot_id128()) && noexcept(machineid::random_id
 TEST(CppInterface, Id128IsAValue) {
   const machineid::Id128 low = machineid::parse("00000000000000000000000000000001");
   const machineid::Id128 failed = machineid::parse("no identifier");
-  EXPECT_EQ(kAppIdConstant, machineid::Id128(kAppIdBytes));
+  EXPECT_EQ(kAppIdConstant, machineid::Id128{kAppIdBytes});
   EXPECT_NE(kAppIdConstant, low);
   EXPECT_LT(low, kAppIdConstant);
   EXPECT_LT(machineid::Id128(), failed);  // the same zeros, and an error
   EXPECT_NE(machineid::Id128(), failed);
-  EXPECT_EQ(failed, machineid::Id128({}, machineid::Error(EINVAL)));
+  EXPECT_EQ(failed, (machineid::Id128{{}, machineid::Error(EINVAL)}));
   const std::set<machineid::Id128> ordered = {kAppIdConstant, low, failed, low};
   EXPECT_EQ(ordered.size(), 3U);
   std::unordered_map<machineid::Id128, int> seen;
@@ -258,10 +258,11 @@ TEST(CppInterface, Id128IsAValue) {
   EXPECT_EQ(failed.error, std::errc::invalid_argument);
   EXPECT_EQ(failed.error.message(), code.message());
   EXPECT_EQ(&failed.error.category(), &std::system_category());
-  EXPECT_EQ(machineid::Id128(kAppIdBytes, std::make_error_code(std::errc::io_error)).error.value(), EIO);
+  EXPECT_EQ((machineid::Id128{kAppIdBytes, std::make_error_code(std::errc::io_error)}.error.value()), EIO);
 }
 
-// The helpers of values in C: equality, the null identifier, and NULL for either.
+// The helpers of values in C: equality, the null identifier, and NULL, which both take for the null
+// identifier.
 TEST(CInterface, ComparesIdentifiers) {
   const unsigned char zeros[16] = {};
   unsigned char one[16] = {};
@@ -272,6 +273,9 @@ TEST(CInterface, ComparesIdentifiers) {
   EXPECT_EQ(machineid_id128_equal(one, zeros), 0);
   EXPECT_EQ(machineid_id128_equal(nullptr, nullptr), 1);
   EXPECT_EQ(machineid_id128_equal(one, nullptr), 0);
+  EXPECT_EQ(machineid_id128_equal(nullptr, one), 0);
+  EXPECT_EQ(machineid_id128_equal(nullptr, zeros), 1);
+  EXPECT_EQ(machineid_id128_equal(zeros, nullptr), 1);
   EXPECT_EQ(machineid_id128_is_null(zeros), 1);
   EXPECT_EQ(machineid_id128_is_null(one), 0);
   EXPECT_EQ(machineid_id128_is_null(nullptr), 1);
@@ -287,7 +291,7 @@ TEST(BothInterfaces, MakeRandomIdentifiersFromTheKernelAlone) {
     ASSERT_EQ(machineid_random_id128(bytes), 0);
     const machineid::Id128 id = machineid::random_id128();
     ASSERT_TRUE(id);
-    for (const auto& each : {machineid::Id128(std::to_array(bytes)), id}) {
+    for (const auto& each : {machineid::Id128{std::to_array(bytes)}, id}) {
       EXPECT_EQ(each.bytes[6] >> 4U, 4) << each;
       EXPECT_EQ(each.bytes[8] >> 6U, 2) << each;
       made.insert(each);
@@ -330,11 +334,14 @@ std::vector<std::string> checked_and_app_specific(const char* app_id) {
   // The 16-byte form, from the app ID's 16 bytes.
   unsigned char app_bytes[16];
   const int app_bytes_returned = machineid_app_specific_id128(kAppIdBytes.data(), app_bytes);
-  // The C++ form, for the app ID as an array, as a braced list and as a compile-time Id128.
+  // The C++ form, for the app ID as an array, as a braced list, as a C array (as a C program keeps
+  // one) and as a compile-time Id128.
+  static const unsigned char kCArray[16] = {0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42,
+                                            0xa1, 0xc2, 0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18};
   const machineid::Id128 app = machineid::app_specific(kAppIdBytes);
   const bool forms_agree = app == machineid::app_specific({0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42, 0xa1, 0xc2,
                                                            0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18}) &&
-                           app == machineid::app_specific(kAppIdConstant);
+                           app == machineid::app_specific(kCArray) && app == machineid::app_specific(kAppIdConstant);
   texts.insert(texts.end(), {std::to_string(app_bytes_returned),
                              app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
                              checked_id_or_error(app) + (forms_agree ? "" : " (the forms differ)")});
@@ -891,6 +898,91 @@ TEST_F(LibraryTest, ALargeIdentifierIsHeldOnce) {
   const std::vector<std::string> want = {
       "0",          std::to_string(kSize) + " bytes", "NUL-terminated", "held once", "given back", "std::bad_alloc",
       "given back",
+  };
+  EXPECT_EQ(got, want);
+}
+
+// The library's own want of memory, told apart from a file larger than memory. The heap of a child
+// is used up under a limit of its address space, but for two small blocks given back: the library
+// has no room to copy a short identifier into, and says so (ENOMEM, its own failure text, which its
+// release does not free, and machineid_out_of_memory()), where a string as long as that text would
+// still fit, so that the C++ get() throws std::bad_alloc for the library's want alone. A file that
+// memory cannot hold is the read's ENOMEM, of its path, which C++ gives in the Lookup.
+TEST_F(LibraryTest, TellsItsOwnWantOfMemoryFromAFileLargerThanMemory) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+#endif
+  if (!sandbox::emulator().empty())
+    GTEST_SKIP() << sandbox::under_the_emulator() << "which reserves the address space of the machine it emulates";
+  put("var/lib/dbus/machine-id", std::string(200, 'x') + "\n");
+  const auto got = in_tree([] {
+    std::vector<std::string> texts;
+    const auto mapped = [] {
+      std::ifstream statm("/proc/self/statm");
+      size_t pages = 0;
+      statm >> pages;
+      return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
+    };
+    const rlimit limit{mapped() + (size_t{1} << 20), RLIM_INFINITY};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::vector<std::string>{"no limit"};
+    // Blocks that use the heap up, each holding the next: of the size of the library's copy of the
+    // identifier first (the heap may keep freed blocks of each size apart), then small ones; the last
+    // two small ones go back.
+    struct Block {
+      Block* next;
+    };
+    Block* blocks = nullptr;
+    for (const size_t size : {size_t{201}, sizeof(Block) + 32}) {
+      for (void* b; (b = std::malloc(size)) != nullptr;) blocks = new (b) Block{blocks};
+    }
+    for (int i = 0; i < 2 && blocks != nullptr; ++i) std::free(std::exchange(blocks, blocks->next));
+    machineid_lookup lookup{};
+    const int error = machineid_get(&lookup);
+    const bool own_text =
+        lookup.failure != nullptr && std::strcmp(lookup.failure, "machineid: cannot allocate memory") == 0;
+    const int out_of_memory = machineid_out_of_memory(&lookup);
+    machineid_release(&lookup);  // the library's own text is not freed
+    const bool cleared = lookup.id == nullptr && lookup.failure == nullptr && lookup.error == 0;
+    bool threw = false;
+    try {
+      (void)machineid::get();
+    } catch (const std::bad_alloc&) {
+      threw = true;
+    }
+    while (blocks != nullptr) std::free(std::exchange(blocks, blocks->next));
+    texts = {std::to_string(error), own_text ? "its own text" : "another text", std::to_string(out_of_memory),
+             cleared ? "cleared" : "not cleared", threw ? "std::bad_alloc" : "no std::bad_alloc"};
+    // A file larger than memory: an endless one at either path, read under a limit.
+    const rlimit small{size_t{64} << 20, RLIM_INFINITY};
+    std::ofstream("/var/lib/dbus/machine-id", std::ios::trunc) << "";
+    if (::unlink("/var/lib/dbus/machine-id") != 0 || ::symlink("/dev/zero", "/var/lib/dbus/machine-id") != 0 ||
+        ::symlink("/dev/zero", "/etc/machine-id") != 0 || ::setrlimit(RLIMIT_AS, &small) != 0)
+      return std::vector<std::string>{"no endless files"};
+    const int read_error = machineid_get(&lookup);
+    const std::string read_failure = lookup.failure != nullptr ? lookup.failure : "";
+    const int read_out_of_memory = machineid_out_of_memory(&lookup);
+    machineid_release(&lookup);
+    std::string cxx;
+    try {
+      const machineid::Lookup found = machineid::get();
+      cxx = std::to_string(found.error.value()) + " " + found.failure;
+    } catch (const std::bad_alloc&) {
+      cxx = "std::bad_alloc";
+    }
+    texts.insert(texts.end(), {std::to_string(read_error), read_failure, std::to_string(read_out_of_memory), cxx});
+    return texts;
+  });
+  const std::string read = "machineid: read /etc/machine-id: cannot allocate memory";
+  const std::vector<std::string> want = {
+      std::to_string(ENOMEM),
+      "its own text",
+      "1",
+      "cleared",
+      "std::bad_alloc",
+      std::to_string(ENOMEM),
+      read,
+      "0",
+      std::to_string(ENOMEM) + " " + read,
   };
   EXPECT_EQ(got, want);
 }

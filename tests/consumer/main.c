@@ -6,9 +6,8 @@
 #include <stdio.h>
 #include <string.h>
 
-/* The application's ID, made once with `systemd-id128 new`. */
-static const unsigned char app_id[16] = {0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42,
-                                         0xa1, 0xc2, 0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18};
+/* The application's ID, made once with `systemd-id128 new`, as an identifier's value. */
+static const machineid_id128_t app_id = MACHINEID_ID128_MAKE(8e, 5c, 8f, 2a, 7e, 0d, 4c, 42, a1, c2, b3, d4, e5, f6, 07, 18);
 
 /* Prints one lookup's line, with `what` before it, and releases it; 0 when it kept its promises. */
 static int print_lookup(const char* what, int error, struct machineid_lookup* lookup) {
@@ -40,7 +39,8 @@ static int print_id128(const char* what, int error, const unsigned char id[stati
 
 int main(void) {
   struct machineid_lookup lookup;
-  unsigned char id[16];
+  machineid_id128_t id;
+  machineid_id128_t copy;
   size_t offset = 0;
   int error = 0;
   int broken = 0;
@@ -49,11 +49,13 @@ int main(void) {
 
   error = machineid_get(&lookup);
   broken |= print_lookup("get", error, &lookup);
-  error = machineid_id128(id);
-  broken |= print_id128("id128", error, id);
-  error = machineid_app_specific_id128(app_id, id);
-  broken |= print_id128("app-specific", error, id);
-  error = machineid_boot_id128(id);
-  broken |= print_id128("boot", error, id);
+  error = machineid_id128(id.bytes);
+  broken |= print_id128("id128", error, id.bytes);
+  error = machineid_app_specific_id128(app_id.bytes, id.bytes);
+  broken |= print_id128("app-specific", error, id.bytes);
+  copy = id; /* a value, assigned whole */
+  broken |= machineid_id128_equal(copy.bytes, id.bytes) ? 0 : 1;
+  error = machineid_boot_id128(id.bytes);
+  broken |= print_id128("boot", error, id.bytes);
   return broken;
 }
