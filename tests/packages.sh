@@ -115,293 +115,300 @@ cross() {
   esac
 }
 
-# The native packages, the Debian ones and the RPMs, built several ways and checked.
+# The native packages, the Debian ones and the RPMs, built several ways and checked. (Its body keeps
+# the indentation of the script's top, as its strings of many lines are what the checks compare.)
 native() {
-  source_dir=$(cd "$1" && pwd)
-  e2e=$2
-  deb_arch=$3
-  [ -n "$deb_arch" ] || { skip "its machine has no row of cmake/machines.txt, which names it as Debian does"; exit 77; }
-  for tool in dpkg-buildpackage dh git; do
-    command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper git)"; exit 77; }
-  done
-  git() { command git -c user.name=telemetry -c user.email=telemetry@telemetry.invalid "$@"; }
-  version=$(sed -n 's/^project(telemetry VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
-  release=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)
+source_dir=$(cd "$1" && pwd)
+e2e=$2
+deb_arch=$3
+[ -n "$deb_arch" ] || { skip "its machine has no row of cmake/machines.txt, which names it as Debian does"; exit 77; }
+for tool in dpkg-buildpackage dh git; do
+  command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper git)"; exit 77; }
+done
+git() { command git -c user.name=telemetry -c user.email=telemetry@telemetry.invalid "$@"; }
+version=$(sed -n 's/^project(telemetry VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
+release=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)
 
-  # The same source several ways, each in a folder of its own: a clone, made of the files of the
-  # release tarball and a commit of them; the same without git on the PATH; and the release tarball
-  # of the clone, unpacked.
-  # Every package is built from the release tarball: where it cannot be made (git refuses the clone,
-  # say), there is nothing to build, and the test says why.
-  if ! base=$("$source_dir/packaging/dist.sh" "$work/base" 2>"$work/dist.err"); then
-    skip "the packages, built from the release tarball, which make dist cannot write here: $(head -2 "$work/dist.err" | tr '\n' ' ')"
-    exit 77
+# The same source several ways, each in a folder of its own: a clone, made of the files of the
+# release tarball and a commit of them; the same without git on the PATH; and the release tarball
+# of the clone, unpacked.
+# Every package is built from the release tarball: where it cannot be made (git refuses the clone,
+# say), there is nothing to build, and the test says why.
+if ! base=$("$source_dir/packaging/dist.sh" "$work/base" 2>"$work/dist.err"); then
+  skip "the packages, built from the release tarball, which make dist cannot write here: $(head -2 "$work/dist.err" | tr '\n' ' ')"
+  exit 77
+fi
+clone=$work/clone/telemetry-$version
+no_git=$work/elsewhere/without/git/telemetry-$version
+from_tarball=$work/elsewhere/tarball/telemetry-$version
+mkdir -p "$work/clone" "$no_git" "$work/elsewhere/tarball" "$work/no-git-bin"
+tar -xzf "$base" -C "$work/clone"
+(cd "$clone" && git init -q && git add -A && git commit -q -m release)
+(cd "$clone" && tar --exclude=./.git -cf - .) | (cd "$no_git" && tar -xf -)
+printf '#!/bin/sh\necho "git: not installed" >&2\nexit 127\n' >"$work/no-git-bin/git"
+chmod +x "$work/no-git-bin/git"
+tarball=$("$clone/packaging/dist.sh" "$work/dist")
+tar -xzf "$tarball" -C "$work/elsewhere/tarball"
+"$clone/packaging/dist.sh" "$work/dist-again" >/dev/null
+PATH=$work/no-git-bin:$PATH "$no_git/packaging/dist.sh" "$work/dist-without-git" >/dev/null
+"$from_tarball/packaging/dist.sh" "$work/dist-of-the-tarball" >/dev/null
+for other in "$work/base" "$work/dist-again" "$work/dist-without-git" "$work/dist-of-the-tarball"; do
+  if cmp -s "$tarball" "$other/${tarball##*/}"; then ok "the release tarball, the same bytes: ${other##*/}"; else
+    wrong "the release tarball differs: ${other##*/}"
   fi
-  clone=$work/clone/telemetry-$version
-  no_git=$work/elsewhere/without/git/telemetry-$version
-  from_tarball=$work/elsewhere/tarball/telemetry-$version
-  mkdir -p "$work/clone" "$no_git" "$work/elsewhere/tarball" "$work/no-git-bin"
-  tar -xzf "$base" -C "$work/clone"
-  (cd "$clone" && git init -q && git add -A && git commit -q -m release)
-  (cd "$clone" && tar --exclude=./.git -cf - .) | (cd "$no_git" && tar -xf -)
-  printf '#!/bin/sh\necho "git: not installed" >&2\nexit 127\n' >"$work/no-git-bin/git"
-  chmod +x "$work/no-git-bin/git"
-  tarball=$("$clone/packaging/dist.sh" "$work/dist")
-  tar -xzf "$tarball" -C "$work/elsewhere/tarball"
-  "$clone/packaging/dist.sh" "$work/dist-again" >/dev/null
-  PATH=$work/no-git-bin:$PATH "$no_git/packaging/dist.sh" "$work/dist-without-git" >/dev/null
-  "$from_tarball/packaging/dist.sh" "$work/dist-of-the-tarball" >/dev/null
-  for other in "$work/base" "$work/dist-again" "$work/dist-without-git" "$work/dist-of-the-tarball"; do
-    if cmp -s "$tarball" "$other/${tarball##*/}"; then ok "the release tarball, the same bytes: ${other##*/}"; else
-      wrong "the release tarball differs: ${other##*/}"
-    fi
-  done
+done
 
-  # make dist packs the release: outside git, not the build folders (BUILD named, or any that CMake
-  # made), nor its own output in them; with git, not an untracked file; where git refuses the clone,
-  # nothing, and it says why.
-  outside=$work/outside/telemetry-$version
-  mkdir -p "$work/outside"
-  tar -xzf "$tarball" -C "$work/outside"
-  mkdir -p "$outside/out/dist" "$outside/elsewhere-built"
-  echo stale >"$outside/out/leftover.o"
-  touch "$outside/elsewhere-built/CMakeCache.txt" "$outside/out/dist/telemetry-$version.tar.gz"
-  packed=$(PATH=$work/no-git-bin:$PATH make -s --no-print-directory -C "$outside" dist BUILD=out | tail -1)
-  same "make dist outside git, BUILD=out: what it packs beyond the release" \
-    "$(diff <(tar -tzf "$tarball" | sed 's|^[^/]*/||' | sort) <(tar -tzf "$packed" | sed 's|^[^/]*/||' | sort) | grep '^[<>]')" ""
-  echo notes >"$clone/my-notes.txt"
-  same "make dist in a clone: an untracked file is left out" \
-    "$(tar -tzf "$("$clone/packaging/dist.sh" "$work/dist-untracked")" | grep -c my-notes.txt)" "0"
-  rm "$clone/my-notes.txt"
-  if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
-    # A clone that another user owns, which git refuses to read for the user that runs make dist.
-    refused=$work/refused
-    cp -a "$clone" "$refused" && chmod -R a+rX "$work" && chown -R 12345:12345 "$refused"
-    mkdir -m 777 "$work/refused-out"
-    said=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent \
-      "$refused/packaging/dist.sh" "$work/refused-out" 2>&1)
-    status=$?
-    if [ $status != 0 ] && grep -q 'git cannot read the clone' <<<"$said" && [ -z "$(ls "$work/refused-out" 2>/dev/null)" ]; then
-      ok "make dist in a clone git refuses: it stops, and says so: $(grep -m1 -iE 'dubious|unsafe|owner' <<<"$said")"
-    else
-      wrong "make dist in a clone git refuses said ($status): $said"
-    fi
+# make dist packs the release: outside git, not the build folders (BUILD named, or any that CMake
+# made), nor its own output in them; with git, not an untracked file; where git refuses the clone,
+# nothing, and it says why.
+outside=$work/outside/telemetry-$version
+mkdir -p "$work/outside"
+tar -xzf "$tarball" -C "$work/outside"
+mkdir -p "$outside/out/dist" "$outside/elsewhere-built"
+echo stale >"$outside/out/leftover.o"
+touch "$outside/elsewhere-built/CMakeCache.txt" "$outside/out/dist/telemetry-$version.tar.gz"
+packed=$(PATH=$work/no-git-bin:$PATH make -s --no-print-directory -C "$outside" dist BUILD=out | tail -1)
+same "make dist outside git, BUILD=out: what it packs beyond the release" \
+  "$(diff <(tar -tzf "$tarball" | sed 's|^[^/]*/||' | sort) <(tar -tzf "$packed" | sed 's|^[^/]*/||' | sort) | grep '^[<>]')" ""
+echo notes >"$clone/my-notes.txt"
+same "make dist in a clone: an untracked file is left out" \
+  "$(tar -tzf "$("$clone/packaging/dist.sh" "$work/dist-untracked")" | grep -c my-notes.txt)" "0"
+rm "$clone/my-notes.txt"
+if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
+  # A clone that another user owns, which git refuses to read for the user that runs make dist.
+  refused=$work/refused
+  cp -a "$clone" "$refused" && chmod -R a+rX "$work" && chown -R 12345:12345 "$refused"
+  mkdir -m 777 "$work/refused-out"
+  said=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent \
+    "$refused/packaging/dist.sh" "$work/refused-out" 2>&1)
+  status=$?
+  if [ $status != 0 ] && grep -q 'git cannot read the clone' <<<"$said" && [ -z "$(ls "$work/refused-out" 2>/dev/null)" ]; then
+    ok "make dist in a clone git refuses: it stops, and says so: $(grep -m1 -iE 'dubious|unsafe|owner' <<<"$said")"
   else
-    skip "make dist in a clone that git refuses (it takes root, to give the clone another owner)"
+    wrong "make dist in a clone git refuses said ($status): $said"
   fi
+else
+  skip "make dist in a clone that git refuses (it takes root, to give the clone another owner)"
+fi
 
-  # The packages of the clone: the Debian packages that TELEMETRY_DEBIAN_PACKAGES names, where a tool
-  # of Debian's built them from the same release (sbuild, in CI), or else those that dpkg-buildpackage
-  # builds now; and the RPMs. reprotest checks that the Debian packages are the same bytes however
-  # their build varies; the RPMs are built once more, from the tarball in another folder and without
-  # their tests, which change none of their bytes, to be compared here.
-  out=$work/out
-  if [ -n "${TELEMETRY_DEBIAN_PACKAGES:-}" ]; then
-    mkdir -p "$out"
-    cp -a "$TELEMETRY_DEBIAN_PACKAGES"/. "$out/"
-    ok "the Debian packages of $TELEMETRY_DEBIAN_PACKAGES, built by another tool from this release"
-    rpms_only=--rpms-only
-  else
-    rpms_only=""
+# The packages of the clone: the Debian packages that TELEMETRY_DEBIAN_PACKAGES names, where a tool
+# of Debian's built them from the same release (sbuild, in CI), or else those that dpkg-buildpackage
+# builds now; and the RPMs. reprotest checks that the Debian packages are the same bytes however
+# their build varies; the RPMs are built once more, from the tarball in another folder and without
+# their tests, which change none of their bytes, to be compared here.
+out=$work/out
+if [ -n "${TELEMETRY_DEBIAN_PACKAGES:-}" ]; then
+  mkdir -p "$out"
+  cp -a "$TELEMETRY_DEBIAN_PACKAGES"/. "$out/"
+  ok "the Debian packages of $TELEMETRY_DEBIAN_PACKAGES, built by another tool from this release"
+  rpms_only=--rpms-only
+else
+  rpms_only=""
+fi
+DEB_BUILD_OPTIONS=nocheck "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" >"$work/tarball.log" 2>&1 &
+# shellcheck disable=SC2086 # no option is no word
+"$clone/packaging/package.sh" $rpms_only "$out" >"$work/clone.log" 2>&1 || { cat "$work/clone.log"; echo "no packages were built"; exit 1; }
+
+# A build of a commit, built again after a new commit, is what a fresh build of the new one is.
+built() {  # TREE: the files of a release build of TREE
+  (cmake -S "$1" -B "$1/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF &&
+    cmake --build "$1/build" -j "$(nproc)") >>"$work/builds.log" 2>&1 || { tail -20 "$work/builds.log"; return 1; }
+  (cd "$1/build" && sha256sum telemetry/telemetry telemetry/telemetry.1 machineid/libmachineid.a \
+    "machineid/libmachineid.so.$version" machineid/machineid.3)
+}
+built "$clone" >/dev/null
+# On another day, which a date taken from the commit would show.
+echo "A line of the next commit." >>"$clone/README.md"
+(cd "$clone" && GIT_COMMITTER_DATE=2027-02-01T00:00:00Z git commit -q -am next)
+again=$(built "$clone")
+fresh=$work/fresh/telemetry-$version
+mkdir -p "$fresh"
+(cd "$clone" && tar --exclude=./build -cf - .) | (cd "$fresh" && tar -xf -)
+same "a build after a new commit, against a fresh build of it" "$again" "$(built "$fresh")"
+wait
+out=$work/out
+debs=("telemetry_${release}_$deb_arch.deb" "telemetry-dbgsym_${release}_$deb_arch.deb"
+  "libmachineid1_${release}_$deb_arch.deb" "libmachineid1-dbgsym_${release}_$deb_arch.deb"
+  "libmachineid-dev_${release}_$deb_arch.deb")
+sources=("telemetry_$version.orig.tar.gz" "telemetry_$release.debian.tar.xz" "telemetry_$release.dsc")
+same "the source package's .orig.tar.gz is the release tarball" "$(cmp "$tarball" "$out/${sources[0]}" && echo same)" "same"
+same "the source package's format" "$(sed -n 's/^Format: //p' "$out/${sources[2]}")" "3.0 (quilt)"
+packages=("${sources[@]}" "${debs[@]}")
+rpm_arch=$(rpm --eval '%{_arch}' 2>/dev/null)
+rpms=("telemetry-$version-1.$rpm_arch.rpm" "libmachineid-$version-1.$rpm_arch.rpm"
+  "libmachineid-devel-$version-1.$rpm_arch.rpm" "libmachineid-static-$version-1.$rpm_arch.rpm")
+if [ -f "$out/${rpms[0]}" ]; then packages+=("${rpms[@]}"); else skip "the RPMs (rpmbuild is not installed)"; fi
+for package in "${packages[@]}"; do
+  case $package in *.rpm) ;; *) continue ;; esac
+  if cmp -s "$out/$package" "$work/out-tarball/$package"; then ok "the same bytes from the tarball in another folder: $package"; else
+    wrong "$package from the tarball in another folder differs (its log: $(tail -3 "$work/tarball.log"))"
   fi
-  DEB_BUILD_OPTIONS=nocheck "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" >"$work/tarball.log" 2>&1 &
-  # shellcheck disable=SC2086 # no option is no word
-  "$clone/packaging/package.sh" $rpms_only "$out" >"$work/clone.log" 2>&1 || { cat "$work/clone.log"; echo "no packages were built"; exit 1; }
+done
 
-  # A build of a commit, built again after a new commit, is what a fresh build of the new one is.
-  built() {  # TREE: the files of a release build of TREE
-    (cmake -S "$1" -B "$1/build" -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF &&
-      cmake --build "$1/build" -j "$(nproc)") >>"$work/builds.log" 2>&1 || { tail -20 "$work/builds.log"; return 1; }
-    (cd "$1/build" && sha256sum telemetry/telemetry telemetry/telemetry.1 machineid/libmachineid.a \
-      "machineid/libmachineid.so.$version" machineid/machineid.3)
-  }
-  built "$clone" >/dev/null
-  # On another day, which a date taken from the commit would show.
-  echo "A line of the next commit." >>"$clone/README.md"
-  (cd "$clone" && GIT_COMMITTER_DATE=2027-02-01T00:00:00Z git commit -q -am next)
-  again=$(built "$clone")
-  fresh=$work/fresh/telemetry-$version
-  mkdir -p "$fresh"
-  (cd "$clone" && tar --exclude=./build -cf - .) | (cd "$fresh" && tar -xf -)
-  same "a build after a new commit, against a fresh build of it" "$again" "$(built "$fresh")"
-  wait
-  out=$work/out
-  debs=("telemetry_${release}_$deb_arch.deb" "telemetry-dbgsym_${release}_$deb_arch.deb"
-    "libmachineid1_${release}_$deb_arch.deb" "libmachineid1-dbgsym_${release}_$deb_arch.deb"
-    "libmachineid-dev_${release}_$deb_arch.deb")
-  sources=("telemetry_$version.orig.tar.gz" "telemetry_$release.debian.tar.xz" "telemetry_$release.dsc")
-  same "the source package's .orig.tar.gz is the release tarball" "$(cmp "$tarball" "$out/${sources[0]}" && echo same)" "same"
-  same "the source package's format" "$(sed -n 's/^Format: //p' "$out/${sources[2]}")" "3.0 (quilt)"
-  packages=("${sources[@]}" "${debs[@]}")
-  rpm_arch=$(rpm --eval '%{_arch}' 2>/dev/null)
-  rpms=("telemetry-$version-1.$rpm_arch.rpm" "libmachineid-$version-1.$rpm_arch.rpm"
-    "libmachineid-devel-$version-1.$rpm_arch.rpm" "libmachineid-static-$version-1.$rpm_arch.rpm")
-  if [ -f "$out/${rpms[0]}" ]; then packages+=("${rpms[@]}"); else skip "the RPMs (rpmbuild is not installed)"; fi
-  for package in "${packages[@]}"; do
-    case $package in *.rpm) ;; *) continue ;; esac
-    if cmp -s "$out/$package" "$work/out-tarball/$package"; then ok "the same bytes from the tarball in another folder: $package"; else
-      wrong "$package from the tarball in another folder differs (its log: $(tail -3 "$work/tarball.log"))"
-    fi
-  done
+# Every file of every package carries the date of the changelog's latest entry.
+date=$(date -u -d "@$("$source_dir/cmake/release-date.sh")" +%Y-%m-%dT%H:%M:%S)
+same "the time of the packaged files" "$(for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$out/$deb" |
+  tar -tv --full-time | awk '{ print $4 "T" $5 }'; done | sort -u)" "$date"
 
-  # Every file of every package carries the date of the changelog's latest entry.
-  date=$(date -u -d "@$("$source_dir/cmake/release-date.sh")" +%Y-%m-%dT%H:%M:%S)
-  same "the time of the packaged files" "$(for deb in "${debs[@]}"; do dpkg-deb --fsys-tarfile "$out/$deb" |
-    tar -tv --full-time | awk '{ print $4 "T" $5 }'; done | sort -u)" "$date"
+# The build ran the tests that need nothing more, and the maintainers' tools say nothing unexplained.
+same "the build's tests" "$(grep -hE '^[0-9]+% tests passed' "$out"/*.build | tail -1 | sed 's/, [0-9]* tests failed out of.*//')" \
+  "100% tests passed"
+tools "$out"
 
-  # The build ran the tests that need nothing more, and the maintainers' tools say nothing unexplained.
-  same "the build's tests" "$(grep -hE '^[0-9]+% tests passed' "$out"/*.build | tail -1 | sed 's/, [0-9]* tests failed out of.*//')" \
-    "100% tests passed"
-  tools "$out"
+field() { dpkg-deb -f "$out/$1" "$2"; }
+contents() { dpkg-deb -c "$out/$1" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort; }
+multiarch=$(dpkg-architecture -a"$deb_arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
+same "telemetry: fields" "$(field "${debs[0]}" Package),$(field "${debs[0]}" Architecture),$(field "${debs[0]}" Section)" \
+  "telemetry,$deb_arch,utils"
+same "telemetry: depends on nothing" "$(field "${debs[0]}" Depends)$(field "${debs[0]}" Pre-Depends)" ""
+same "telemetry: maintainer" "$(field "${debs[0]}" Maintainer)" "The telemetry maintainers <maintainers@telemetry.invalid>"
+same "telemetry: files" "$(contents "${debs[0]}")" "usr/bin/telemetry
+usr/share/doc/telemetry/changelog.Debian.gz
+usr/share/doc/telemetry/changelog.gz
+usr/share/doc/telemetry/copyright
+usr/share/lintian/overrides/telemetry
+usr/share/man/man1/telemetry.1.gz"
+same "telemetry-dbgsym: fields" "$(field "${debs[1]}" Section),$(field "${debs[1]}" Depends)" "debug,telemetry (= $release)"
+same "libmachineid1: fields" "$(field "${debs[2]}" Section),$(field "${debs[2]}" Multi-Arch)" "libs,same"
+same "libmachineid1: files" "$(contents "${debs[2]}")" "usr/lib/$multiarch/libmachineid.so.1
+usr/lib/$multiarch/libmachineid.so.$version
+usr/share/doc/libmachineid1/changelog.Debian.gz
+usr/share/doc/libmachineid1/changelog.gz
+usr/share/doc/libmachineid1/copyright
+usr/share/lintian/overrides/libmachineid1"
+same "libmachineid1: the C library is all it needs" "$(field "${debs[2]}" Depends | sed 's/ (.*//')" "libc6"
+same "libmachineid-dev: fields" "$(field "${debs[4]}" Section),$(field "${debs[4]}" Depends)" \
+  "libdevel,libmachineid1 (= $release)"
+same "libmachineid-dev: files" "$(contents "${debs[4]}")" "usr/include/machineid.h
+usr/include/machineid/machineid.h
+usr/include/machineid/version.h
+usr/lib/$multiarch/cmake/machineid/machineid-config-version.cmake
+usr/lib/$multiarch/cmake/machineid/machineid-config.cmake
+usr/lib/$multiarch/cmake/machineid/machineid-targets-none.cmake
+usr/lib/$multiarch/cmake/machineid/machineid-targets.cmake
+usr/lib/$multiarch/libmachineid.a
+usr/lib/$multiarch/libmachineid.so
+usr/lib/$multiarch/pkgconfig/machineid.pc
+usr/share/doc/libmachineid-dev/changelog.Debian.gz
+usr/share/doc/libmachineid-dev/changelog.gz
+usr/share/doc/libmachineid-dev/copyright
+usr/share/man/man3/machineid.3.gz"
+same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
+  tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
+same "the copyright file's terms are the licence's" "$(sed -n '/^License: Expat$/,$p' "$source_dir/packaging/debian/copyright" |
+  sed '1,/^License: Expat$/d' | sed 's/^ //; s/^\.$//')" "$(sed -n '5,$p' "$source_dir/LICENSE")"
+same "the changelog's entry" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
+  tar -xOf - ./usr/share/doc/telemetry/changelog.Debian.gz | gzip -dc | head -1)" "telemetry ($release) unstable; urgency=medium"
+same "the upstream changelog is NEWS" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
+  tar -xOf - ./usr/share/doc/telemetry/changelog.gz | gzip -dc | cmp - "$source_dir/NEWS" && echo same)" same
 
-  field() { dpkg-deb -f "$out/$1" "$2"; }
-  contents() { dpkg-deb -c "$out/$1" | awk '{ print $6 }' | grep -v '/$' | sed 's|^\./||' | sort; }
-  multiarch=$(dpkg-architecture -a"$deb_arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
-  same "telemetry: fields" "$(field "${debs[0]}" Package),$(field "${debs[0]}" Architecture),$(field "${debs[0]}" Section)" \
-    "telemetry,$deb_arch,utils"
-  same "telemetry: depends on nothing" "$(field "${debs[0]}" Depends)$(field "${debs[0]}" Pre-Depends)" ""
-  same "telemetry: maintainer" "$(field "${debs[0]}" Maintainer)" "The telemetry maintainers <maintainers@telemetry.invalid>"
-  same "telemetry: files" "$(contents "${debs[0]}")" "usr/bin/telemetry
-  usr/share/doc/telemetry/changelog.Debian.gz
-  usr/share/doc/telemetry/copyright
-  usr/share/lintian/overrides/telemetry
-  usr/share/man/man1/telemetry.1.gz"
-  same "telemetry-dbgsym: fields" "$(field "${debs[1]}" Section),$(field "${debs[1]}" Depends)" "debug,telemetry (= $release)"
-  same "libmachineid1: fields" "$(field "${debs[2]}" Section),$(field "${debs[2]}" Multi-Arch)" "libs,same"
-  same "libmachineid1: files" "$(contents "${debs[2]}")" "usr/lib/$multiarch/libmachineid.so.1
-  usr/lib/$multiarch/libmachineid.so.$version
-  usr/share/doc/libmachineid1/changelog.Debian.gz
-  usr/share/doc/libmachineid1/copyright
-  usr/share/lintian/overrides/libmachineid1"
-  same "libmachineid1: the C library is all it needs" "$(field "${debs[2]}" Depends | sed 's/ (.*//')" "libc6"
-  same "libmachineid-dev: fields" "$(field "${debs[4]}" Section),$(field "${debs[4]}" Depends)" \
-    "libdevel,libmachineid1 (= $release)"
-  same "libmachineid-dev: files" "$(contents "${debs[4]}")" "usr/include/machineid.h
-  usr/include/machineid/machineid.h
-  usr/include/machineid/version.h
-  usr/lib/$multiarch/cmake/machineid/machineid-config-version.cmake
-  usr/lib/$multiarch/cmake/machineid/machineid-config.cmake
-  usr/lib/$multiarch/cmake/machineid/machineid-targets-none.cmake
-  usr/lib/$multiarch/cmake/machineid/machineid-targets.cmake
-  usr/lib/$multiarch/libmachineid.a
-  usr/lib/$multiarch/libmachineid.so
-  usr/lib/$multiarch/pkgconfig/machineid.pc
-  usr/share/doc/libmachineid-dev/changelog.Debian.gz
-  usr/share/doc/libmachineid-dev/copyright
-  usr/share/man/man3/machineid.3.gz"
-  same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
-    tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
-    "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
-  same "the copyright file's terms are the licence's" "$(sed -n '/^License: Expat$/,$p' "$source_dir/packaging/debian/copyright" |
-    sed '1,/^License: Expat$/d' | sed 's/^ //; s/^\.$//')" "$(sed -n '5,$p' "$source_dir/LICENSE")"
-  same "the changelog's entry" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
-    tar -xOf - ./usr/share/doc/telemetry/changelog.Debian.gz | gzip -dc | head -1)" "telemetry ($release) unstable; urgency=medium"
-
-  # The command installed, and its debug information beside it, where gdb and addr2line look.
-  root=$work/root
-  elf=$source_dir/tests/elf.sh
-  for deb in "${debs[@]:0:2}"; do dpkg-deb -x "$out/$deb" "$root"; done
-  exe=$root/usr/bin/telemetry
-  if "$elf" sections "$exe" | grep -qE '^\.(symtab|debug_[a-z]+)$'; then wrong "the command keeps symbols or debug information"; else
-    ok "the command is stripped"
-  fi
-  build_id=$("$elf" build-id "$exe")
-  if [ -n "$build_id" ] && [ -f "$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]; then
-    ok "the command keeps its build ID, which names its debug file: $build_id"
-  else
-    wrong "no debug file for the build ID '$build_id'"
-  fi
-  if command -v gdb >/dev/null; then
-    line=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" -ex 'info line main' "$exe" 2>&1)
-    case $line in *'of "telemetry/telemetry.cpp"'*) ok "gdb finds the debug package by the build ID: ${line%% starts*}" ;;
-      *) wrong "gdb did not find the debug package: $line" ;;
-    esac
-  else
-    skip "gdb finding the debug package (gdb is not installed)"
-  fi
-  run_selected 1 EndToEnd.TheStackDumpResolvesToThePanicAndMain TELEMETRY_EXE="$exe" TELEMETRY_DEBUG_ROOT="$root" -- "$e2e"
-  case $? in
-    0) ok "the packaged command's dump resolves through the debug package to the panic and main" ;;
-    77) skip "the packaged command's dump through the debug package ($selection_problem)" ;;
-    *) wrong "the dump did not resolve: $selection_problem"$'\n'"$selection_report" ;;
+# The command installed, and its debug information beside it, where gdb and addr2line look.
+root=$work/root
+elf=$source_dir/tests/elf.sh
+for deb in "${debs[@]:0:2}"; do dpkg-deb -x "$out/$deb" "$root"; done
+exe=$root/usr/bin/telemetry
+if "$elf" sections "$exe" | grep -qE '^\.(symtab|debug_[a-z]+)$'; then wrong "the command keeps symbols or debug information"; else
+  ok "the command is stripped"
+fi
+build_id=$("$elf" build-id "$exe")
+if [ -n "$build_id" ] && [ -f "$root/usr/lib/debug/.build-id/${build_id:0:2}/${build_id:2}.debug" ]; then
+  ok "the command keeps its build ID, which names its debug file: $build_id"
+else
+  wrong "no debug file for the build ID '$build_id'"
+fi
+if command -v gdb >/dev/null; then
+  line=$(gdb -nx -batch -iex "set debug-file-directory $root/usr/lib/debug" -ex 'info line main' "$exe" 2>&1)
+  case $line in *'of "telemetry/telemetry.cpp"'*) ok "gdb finds the debug package by the build ID: ${line%% starts*}" ;;
+    *) wrong "gdb did not find the debug package: $line" ;;
   esac
+else
+  skip "gdb finding the debug package (gdb is not installed)"
+fi
+run_selected 1 EndToEnd.TheStackDumpResolvesToThePanicAndMain TELEMETRY_EXE="$exe" TELEMETRY_DEBUG_ROOT="$root" -- "$e2e"
+case $? in
+  0) ok "the packaged command's dump resolves through the debug package to the panic and main" ;;
+  77) skip "the packaged command's dump through the debug package ($selection_problem)" ;;
+  *) wrong "the dump did not resolve: $selection_problem"$'\n'"$selection_report" ;;
+esac
 
-  if [ -f "$out/${rpms[0]}" ]; then
-    packager="The telemetry maintainers <maintainers@telemetry.invalid>"
-    same "RPM fields" "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE} %{URL}|%{PACKAGER}\n' \
-      "${rpms[@]/#/$out/}" | sort | tr '\n' ';')" \
-      "libmachineid $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;libmachineid-devel $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;libmachineid-static $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;telemetry $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;"
-    same "RPM requires of the command" "$(rpm -qpR "$out/${rpms[0]}" | grep -v '^rpmlib(')" ""
-    same "RPM requires of the development package: the library's very release" \
-      "$(rpm -qpR "$out/${rpms[2]}" | grep -c "^libmachineid(.*) = $version-1$")" "1"
-    files() { rpm -qpl "$out/$1" | grep -v '^/usr/lib/\.build-id' | sed "s|/usr/lib64|LIB|; s|/usr/lib/|LIB/|"; }
-    same "RPM files of the command" "$(files "${rpms[0]}")" "/usr/bin/telemetry
-  /usr/share/doc/telemetry-$version
-  /usr/share/doc/telemetry-$version/README.md
-  /usr/share/doc/telemetry-$version/command.md
-  /usr/share/licenses/telemetry-$version
-  /usr/share/licenses/telemetry-$version/LICENSE
-  /usr/share/man/man1/telemetry.1.gz"
-    same "RPM files of the library" "$(files "${rpms[1]}" | grep -v licenses)" "LIB/libmachineid.so.1
-  LIB/libmachineid.so.$version"
-    same "RPM files of the static archive" "$(files "${rpms[3]}" | grep -v licenses)" "LIB/libmachineid.a"
-    same "RPM changelog" "$(rpm -qp --changelog "$out/${rpms[0]}" | head -1)" \
-      "* $(date -u -d "$date" '+%a %b %d %Y') $packager - $version-1"
-    if [ -f "$out/telemetry-debuginfo-$version-1.$rpm_arch.rpm" ]; then
-      ok "rpm's own tools made telemetry-debuginfo"
-    else
-      skip "the -debuginfo RPM (find-debuginfo or elfutils' eu-strip is not installed)"
-    fi
-    if command -v rpmlint >/dev/null; then
-      # What one release's rpm or rpmlint says and another's does not, filtered here alone, as rpmlint
-      # takes a filter that nothing matched for an error of its own:
-      #   rpmlint 2.4 (Debian 12's) records each manual page by its section, not its name, and so
-      #   misses telemetry(1), which the package holds;
-      #   the rpm of Debian's unstable links the shared library's build ID under /usr/lib/.build-id
-      #   in the library's package, as Fedora's rpm does, and its rpmlint takes that link for a file
-      #   without the library's version.
-      extra=()
-      if [ "$(printf '%s\n' "$(rpmlint --version)" 2.5 | sort -V | head -1)" != 2.5 ]; then
-        extra+=('addFilter("no-manual-page-for-binary telemetry")')
-      fi
-      if rpm -qpl "$out/${rpms[1]}" | grep -q '^/usr/lib/\.build-id/'; then
-        extra+=('addFilter("non-versioned-file-in-library-package /usr/lib/.build-id")')
-      fi
-      rpmlintrc=$work/rpmlintrc
-      cat "$source_dir/packaging/telemetry.rpmlintrc" >"$rpmlintrc"
-      [ ${#extra[@]} = 0 ] || printf '%s\n' "${extra[@]}" >>"$rpmlintrc"
-      lint=$(rpmlint -c "$source_dir/packaging/rpmlint.toml" -r "$rpmlintrc" "${rpms[@]/#/$out/}" 2>&1)
-      case $lint in *" 0 errors, 0 warnings"*) ok "rpmlint: no error and no warning" ;; *) wrong "rpmlint:"$'\n'"$lint" ;; esac
-    else
-      skip "rpmlint (not installed)"
-    fi
-    # Programs of another project against the RPMs' library, in C and C++, shared and static: the files
-    # that the packages install, unpacked in a folder, found by pkg-config.
-    if command -v rpm2cpio >/dev/null && command -v pkg-config >/dev/null; then
-      unpacked=$work/rpm-root
-      mkdir -p "$unpacked"
-      for package in "${rpms[@]:1}"; do (cd "$unpacked" && rpm2cpio "$out/$package" | cpio -idm --quiet); done
-      pc=$(dirname "$(find "$unpacked" -name machineid.pc)")
-      libdir=$(dirname "$(find "$unpacked" -name libmachineid.so)")
-      flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs machineid)
-      consumer=$source_dir/tests/consumer
-      # shellcheck disable=SC2086 # the flags are words
-      if gcc -std=c11 -Wall -Wextra -Werror -o "$work/rpm-c" "$consumer/main.c" $flags &&
-        g++ -std=c++17 -Wall -Wextra -Werror -o "$work/rpm-c++" "$consumer/main.cpp" $flags &&
-        gcc -std=c11 -o "$work/rpm-c-static" "$consumer/main.c" $flags -l:libmachineid.a -static; then
-        shared=$(LD_LIBRARY_PATH=$libdir "$work/rpm-c" 2>&1; echo "($?)")
-        same "a C and a C++ program against the RPMs' shared library say the same" \
-          "$(LD_LIBRARY_PATH=$libdir "$work/rpm-c++" 2>&1; echo "($?)")" "$shared"
-        same "a C program against the RPMs' static archive says the same" "$("$work/rpm-c-static" 2>&1; echo "($?)")" "$shared"
-        same "the shared program loads the RPMs' library" \
-          "$(LD_LIBRARY_PATH=$libdir ldd "$work/rpm-c" | awk '$1 == "libmachineid.so.1" { print $3 }')" "$libdir/libmachineid.so.1"
-      else
-        wrong "programs did not build against the RPMs' library"
-      fi
-    else
-      skip "programs against the RPMs' library (rpm2cpio or pkg-config is not installed)"
-    fi
+if [ -f "$out/${rpms[0]}" ]; then
+  packager="The telemetry maintainers <maintainers@telemetry.invalid>"
+  same "RPM fields" "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE} %{URL}|%{PACKAGER}\n' \
+    "${rpms[@]/#/$out/}" | sort | tr '\n' ';')" \
+    "libmachineid $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;libmachineid-devel $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;libmachineid-static $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;telemetry $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;"
+  same "RPM requires of the command" "$(rpm -qpR "$out/${rpms[0]}" | grep -v '^rpmlib(')" ""
+  same "RPM requires of the development package: the library's very release" \
+    "$(rpm -qpR "$out/${rpms[2]}" | grep -c "^libmachineid(.*) = $version-1$")" "1"
+  files() { rpm -qpl "$out/$1" | grep -v '^/usr/lib/\.build-id' | sed "s|/usr/lib64|LIB|; s|/usr/lib/|LIB/|"; }
+  same "RPM files of the command" "$(files "${rpms[0]}")" "/usr/bin/telemetry
+/usr/share/doc/telemetry-$version
+/usr/share/doc/telemetry-$version/NEWS
+/usr/share/doc/telemetry-$version/README.md
+/usr/share/doc/telemetry-$version/command.md
+/usr/share/licenses/telemetry-$version
+/usr/share/licenses/telemetry-$version/LICENSE
+/usr/share/man/man1/telemetry.1.gz"
+  same "RPM files of the library" "$(files "${rpms[1]}" | grep -v licenses)" "LIB/libmachineid.so.1
+LIB/libmachineid.so.$version"
+  same "RPM files of the static archive" "$(files "${rpms[3]}" | grep -v licenses)" "LIB/libmachineid.a"
+  same "RPM changelog" "$(rpm -qp --changelog "$out/${rpms[0]}" | head -1)" \
+    "* $(date -u -d "$date" '+%a %b %d %Y') $packager - $version-1"
+  if [ -f "$out/telemetry-debuginfo-$version-1.$rpm_arch.rpm" ]; then
+    ok "rpm's own tools made telemetry-debuginfo"
+  else
+    skip "the -debuginfo RPM (find-debuginfo or elfutils' eu-strip is not installed)"
   fi
+  if command -v rpmlint >/dev/null; then
+    # What one release's rpm or rpmlint says and another's does not, filtered here alone, as rpmlint
+    # takes a filter that nothing matched for an error of its own:
+    #   rpmlint 2.4 (Debian 12's) records each manual page by its section, not its name, and so
+    #   misses telemetry(1), which the package holds;
+    #   the rpm of Debian's unstable links the shared library's build ID under /usr/lib/.build-id
+    #   in the library's package, as Fedora's rpm does, and its rpmlint takes that link for a file
+    #   without the library's version.
+    extra=()
+    if [ "$(printf '%s\n' "$(rpmlint --version)" 2.5 | sort -V | head -1)" != 2.5 ]; then
+      extra+=('addFilter("no-manual-page-for-binary telemetry")')
+    fi
+    if rpm -qpl "$out/${rpms[1]}" | grep -q '^/usr/lib/\.build-id/'; then
+      extra+=('addFilter("non-versioned-file-in-library-package /usr/lib/.build-id")')
+    fi
+    rpmlintrc=$work/rpmlintrc
+    cat "$source_dir/packaging/telemetry.rpmlintrc" >"$rpmlintrc"
+    [ ${#extra[@]} = 0 ] || printf '%s\n' "${extra[@]}" >>"$rpmlintrc"
+    lint=$(rpmlint -c "$source_dir/packaging/rpmlint.toml" -r "$rpmlintrc" "${rpms[@]/#/$out/}" 2>&1)
+    case $lint in *" 0 errors, 0 warnings"*) ok "rpmlint: no error and no warning" ;; *) wrong "rpmlint:"$'\n'"$lint" ;; esac
+  else
+    skip "rpmlint (not installed)"
+  fi
+  # Programs of another project against the RPMs' library, in C and C++, shared and static: the files
+  # that the packages install, unpacked in a folder, found by pkg-config.
+  if command -v rpm2cpio >/dev/null && command -v pkg-config >/dev/null; then
+    unpacked=$work/rpm-root
+    mkdir -p "$unpacked"
+    for package in "${rpms[@]:1}"; do (cd "$unpacked" && rpm2cpio "$out/$package" | cpio -idm --quiet); done
+    pc=$(dirname "$(find "$unpacked" -name machineid.pc)")
+    libdir=$(dirname "$(find "$unpacked" -name libmachineid.so)")
+    flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs machineid)
+    consumer=$source_dir/tests/consumer
+    # shellcheck disable=SC2086 # the flags are words
+    if gcc -std=c11 -Wall -Wextra -Werror -o "$work/rpm-c" "$consumer/main.c" $flags &&
+      g++ -std=c++17 -Wall -Wextra -Werror -o "$work/rpm-c++" "$consumer/main.cpp" $flags &&
+      gcc -std=c11 -o "$work/rpm-c-static" "$consumer/main.c" $flags -l:libmachineid.a -static; then
+      shared=$(LD_LIBRARY_PATH=$libdir "$work/rpm-c" 2>&1; echo "($?)")
+      same "a C and a C++ program against the RPMs' shared library say the same" \
+        "$(LD_LIBRARY_PATH=$libdir "$work/rpm-c++" 2>&1; echo "($?)")" "$shared"
+      same "a C program against the RPMs' static archive says the same" "$("$work/rpm-c-static" 2>&1; echo "($?)")" "$shared"
+      same "the shared program loads the RPMs' library" \
+        "$(LD_LIBRARY_PATH=$libdir ldd "$work/rpm-c" | awk '$1 == "libmachineid.so.1" { print $3 }')" "$libdir/libmachineid.so.1"
+    else
+      wrong "programs did not build against the RPMs' library"
+    fi
+  else
+    skip "programs against the RPMs' library (rpm2cpio or pkg-config is not installed)"
+  fi
+fi
 
 }
 
