@@ -5,10 +5,10 @@
 
 #include <string_view>
 
-#include "result.h"
 #include "failure.h"
 #include "id128.h"
 #include "kept.h"
+#include "result.h"
 #include "sha256.h"
 
 namespace machineid::detail {

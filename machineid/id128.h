@@ -9,9 +9,9 @@
 #include <string_view>
 #include <tuple>
 
-#include "result.h"
 #include "failure.h"
 #include "reader.h"
+#include "result.h"
 
 namespace machineid::detail {
 

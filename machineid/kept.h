@@ -5,8 +5,8 @@
 #include <atomic>
 #include <cstdint>
 
-#include "result.h"
 #include "id128.h"
+#include "result.h"
 #include "sha256.h"
 
 namespace machineid::detail {
@@ -31,7 +31,7 @@ class Kept {
   }
 
  private:
-  enum : int { kEmpty, kWriting, kKept };
+  enum : int { kEmpty, kWriting, kKept };  // NOLINT(performance-enum-size): the atomic holds an int
   std::atomic<int> state_{kEmpty};
   T value_{};
 };

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "buffer.h"
-#include "result.h"
 #include "failure.h"
+#include "result.h"
 
 namespace machineid::detail {
 

@@ -7,7 +7,8 @@
 #include <string.h>
 
 /* The application's ID, made once with `systemd-id128 new`, as an identifier's value. */
-static const machineid_id128_t app_id = MACHINEID_ID128_MAKE(8e, 5c, 8f, 2a, 7e, 0d, 4c, 42, a1, c2, b3, d4, e5, f6, 07, 18);
+static const machineid_id128_t app_id =
+    MACHINEID_ID128_MAKE(8e, 5c, 8f, 2a, 7e, 0d, 4c, 42, a1, c2, b3, d4, e5, f6, 07, 18);
 
 /* Prints one lookup's line, with `what` before it, and releases it; 0 when it kept its promises. */
 static int print_lookup(const char* what, int error, struct machineid_lookup* lookup) {

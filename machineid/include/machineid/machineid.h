@@ -53,7 +53,7 @@ extern "C" {
  * every call takes them: machineid_id128(id.bytes). MACHINEID_ID128_MAKE(8e, 5c, ...) is the
  * initializer of one from its 16 bytes in hexadecimal, and in C99 and later
  * (machineid_id128_t)MACHINEID_ID128_MAKE(...) a constant of one. (Since 1.6.) */
-typedef struct {
+typedef struct { /* NOLINT(modernize-use-using): the C interface */
   unsigned char bytes[16];
 } machineid_id128_t;
 #define MACHINEID_ID128_MAKE(v0, v1, v2, v3, v4, v5, v6, v7, v8, v9, v10, v11, v12, v13, v14, v15)               \
@@ -212,7 +212,7 @@ class Error {
  * "(no identifier: MESSAGE)" for a failure. */
 struct Id128 {
   std::array<std::uint8_t, 16> bytes{};
-  Error error{};
+  Error error{}; /* NOLINT(readability-redundant-member-init): Id128{bytes} draws no -Wmissing-field-initializers */
 
   /* True for an identifier, false for a failure: the test of success that Lookup answers too. */
   constexpr explicit operator bool() const noexcept { return !error; }
