@@ -78,9 +78,10 @@ set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tabl
 # (Not every compiler driver turns -static-pie into all that it means for the linker: gcc 12 for
 # riscv64 still asks for a dynamic loader, so that is said outright.)
 # Every segment is aligned to the largest page of the machine's kernels, so that one with such pages
-# maps it too.
+# maps it too. The assembler's local labels are no symbols of the program: lld keeps those that the
+# debug information of loongarch64 refers to, where addr2line would take one for the function.
 set(TELEMETRY_OWN_ENTRY_LINK_OPTIONS -nostdlib -static-pie -Wl,--no-dynamic-linker -Wl,-z,noexecstack -Wl,--gc-sections
-    -Wl,--build-id=sha1 -Wl,-z,max-page-size=${TELEMETRY_MACHINE_PAGE})
+    -Wl,--build-id=sha1 -Wl,-z,max-page-size=${TELEMETRY_MACHINE_PAGE} -Wl,--discard-locals)
 # Where that page is larger than 4 KiB, GNU ld pads the file so that RELRO ends on one (48 KiB of
 # padding beside 17 KiB of program); lld ends it there in addresses alone, with the next segment a
 # page further on, and pads nothing. So there the own entry is linked by lld, where the compiler can

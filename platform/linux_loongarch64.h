@@ -8,8 +8,8 @@ namespace machineid::platform::linux_abi {
 struct Machine : MachineDefaults {
   // The number in a7, the arguments in a0 to a5, the result in a0; the kernel may change the
   // temporaries t0 to t8.
-  MACHINEID_SYSTEM_CALL("syscall 0", "$a7", "$a0", "$a1", "$a2", "$a3", "$a4", "$a5", "$t0", "$t1", "$t2", "$t3",
-                        "$t4", "$t5", "$t6", "$t7", "$t8", "memory")
+  MACHINEID_SYSTEM_CALL("syscall 0", "$a7", "$a0", "$a1", "$a2", "$a3", "$a4", "$a5", "$t0", "$t1", "$t2", "$t3", "$t4",
+                        "$t5", "$t6", "$t7", "$t8", "memory")
 
   // The generic table. (Its fstat is a kernel's of 6.11 and later; an earlier one refuses it with
   // ENOSYS, and a read then grows its room as for a file that reports no size.)
