@@ -32,6 +32,18 @@ gnu_triplet() { machine_column 2 "$1"; }
 # ARCH: the emulator of that machine's programs, as qemu names it (qemu-NAME-static).
 emulator_name() { machine_column 3 "$1"; }
 
+# ARCH: true when this machine has the cross g++ of that machine, g++-TRIPLET.
+has_cross_compiler() { command -v "$(gnu_triplet "$1")-g++" >/dev/null; }
+# ARCH: true when this release's archive has that cross g++, installed or not: a release older than
+# the machine has none.
+release_has_cross_compiler() { apt-cache show --no-all-versions "g++-$(gnu_triplet "$1")" >/dev/null 2>&1; }
+# ARCH: why this machine does not cross-build for that one, as a line that names the release; or
+# nothing, where it does, or where it ought to (its release has the compiler), which is a fault.
+why_no_cross_compiler() {
+  has_cross_compiler "$1" || release_has_cross_compiler "$1" ||
+    echo "$1: Debian $(. /etc/os-release && echo "$VERSION_CODENAME") has no cross g++ for it (g++-$(gnu_triplet "$1")); the root of a release that has one builds it"
+}
+
 # FILE: the children's user and system time in what `times` wrote into FILE (its second line,
 # "1m2.5s 0m3.1s"), in whole seconds; "-" where there is no such file.
 cpu_seconds() {
