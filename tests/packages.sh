@@ -292,6 +292,7 @@ usr/lib/$multiarch/pkgconfig/machineid.pc
 usr/share/doc/libmachineid-dev/changelog.Debian.gz
 usr/share/doc/libmachineid-dev/changelog.gz
 usr/share/doc/libmachineid-dev/copyright
+usr/share/lintian/overrides/libmachineid-dev
 usr/share/man/man3/machineid.3.gz"
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
