@@ -20,6 +20,11 @@ namespace {
 namespace detail = machineid::detail;
 namespace platform = machineid::platform;
 
+// The header names the files for the library's users.
+static_assert(std::string_view(MACHINEID_SYSTEMD_PATH) == detail::kSystemdPath);
+static_assert(std::string_view(MACHINEID_DBUS_PATH) == detail::kDbusPath);
+static_assert(std::string_view(MACHINEID_BOOT_ID_PATH) == detail::kBootIdPath);
+
 // What a caller is handed when there is no memory for the result: a text of the library's own,
 // which machineid_release() knows not to free.
 constexpr char kOutOfMemory[] = "machineid: cannot allocate memory";

@@ -49,6 +49,12 @@ extern "C" {
 #define MACHINEID_ID128_TEXT_SIZE 33
 #define MACHINEID_UUID_TEXT_SIZE 37
 
+/* The files that the library reads: the machine identifier as D-Bus keeps it and as systemd keeps
+ * it, and the kernel's identifier of this boot. (Since 1.6.) */
+#define MACHINEID_DBUS_PATH "/var/lib/dbus/machine-id"
+#define MACHINEID_SYSTEMD_PATH "/etc/machine-id"
+#define MACHINEID_BOOT_ID_PATH "/proc/sys/kernel/random/boot_id"
+
 /* An identifier as a value, for C programs that pass one around or assign it, and its bytes as
  * every call takes them: machineid_id128(id.bytes). MACHINEID_ID128_MAKE(8e, 5c, ...) is the
  * initializer of one from its 16 bytes in hexadecimal, and in C99 and later
