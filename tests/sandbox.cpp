@@ -161,10 +161,11 @@ std::vector<std::string> borrow(const std::string& root, const std::vector<std::
   std::vector<std::string> binds;
   for (const std::string& name : names) {
     const fs::path host = fs::path("/") / name;
+    const fs::path place = fs::path(root) / name;
     if (fs::is_symlink(host)) {
-      fs::create_symlink(fs::read_symlink(host), fs::path(root) / name);
+      if (!fs::is_symlink(place)) fs::create_symlink(fs::read_symlink(host), place);
     } else if (fs::is_directory(host)) {
-      fs::create_directories(fs::path(root) / name);
+      fs::create_directories(place);
       binds.push_back(name);
     }
   }

@@ -45,7 +45,7 @@ const Support& support();
 
 // Gives the tree at `root` each of the system's folders in `names` ("usr", or "a/b/c", say) that
 // exists: a symbolic link where the system has one, an empty folder to bind the system's over
-// otherwise. Returns the names to bind.
+// otherwise; what a borrow before left is kept. Returns the names to bind.
 std::vector<std::string> borrow(const std::string& root, const std::vector<std::string>& names);
 
 // The folders that every tree borrows besides its own: the system's `names`, and the folder a
