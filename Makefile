@@ -21,7 +21,7 @@ PREFIX ?= /usr/local
 INSTALLED := $(RELEASE)/installed-files.txt
 SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h platform/*.h platform/*.cpp \
                       telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/*.c tests/consumer/*.c tests/consumer/*.cpp \
-                      tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp cmake/*.cpp)
+                      tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp cmake/*.cpp python/machineid/*.c)
 # The developers' targets (every one below `package`) treat a compiler warning as an error and need
 # the tests' GoogleTest; a user's build does neither.
 DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON

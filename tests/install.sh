@@ -10,7 +10,8 @@
 #          CMake package, a C project's, pkg-config, the archive alone as pkg-config names it, plain
 #          -I and -L flags), in C++ with each C++ library and ABI and in C with the C compiler alone, and
 #          runs each beside the installed command, with an identifier and with none, in trees of
-#          their own (TELEMETRY_IN_TREE names the runner)
+#          their own (TELEMETRY_IN_TREE names the runner); and the Python module, as installed and
+#          as pip install ./python builds it against the installed library
 #        tests/install.sh strip BUILD_DIR     (READELF and NM name the readelf and nm of the build's machine)
 #          an install that strips strips the static archive too: it keeps the symbols that a program
 #          links by and loses its debug information, as the executable and the shared library do
@@ -27,6 +28,36 @@ what=${1:-}
 shift
 work=$(scratch install)
 
+# The Python module as make install puts it under the prefix, and as pip install ./python builds it
+# against the installed library: each loads that library, and gives an identifier.
+python_module() {
+  local build=$1 prefix=$2 libdir=$3 version=$4 python module got source=$work/python-source
+  python=$(sed -n 's/^MACHINEID_PYTHON:INTERNAL=//p' "$build/CMakeCache.txt")
+  module=$(cd "$prefix" && find . -name '_machineid.abi3.so')
+  if [ -z "$module" ] || [ -z "$python" ]; then
+    skip "the Python module, which the build left out (apt-get install python3-dev)"
+    return
+  fi
+  check() {  # WHAT PACKAGES_FOLDER
+    got=$(cd / && PYTHONPATH=$2 LD_LIBRARY_PATH=$libdir "$python" -c \
+      'import machineid; print(machineid.__version__, machineid.library_version, machineid.random_id().version)' 2>&1)
+    same "$1 loads the installed library" "$got" "$version $version 4"
+  }
+  check "the installed Python module" "$prefix/$(dirname "$(dirname "$module")")"
+  if ! "$python" -c 'import importlib.util as u; exit(not all(map(u.find_spec, ("pip", "setuptools", "wheel"))))'; then
+    skip "pip install ./python (apt-get install python3-pip python3-setuptools python3-wheel)"
+    return
+  fi
+  # From a copy, as the build writes beside the sources; offline, with the system's setuptools.
+  cp -r "$(dirname "$0")/../python" "$source"
+  if (cd "$source" && PKG_CONFIG_PATH=$libdir/pkgconfig "$python" -m pip install --quiet --no-build-isolation \
+    --no-deps --no-index --target "$work/site" . >"$work/pip.log" 2>&1); then
+    check "the module that pip install ./python built" "$work/site"
+  else
+    wrong "pip install ./python failed:"$'\n'"$(tail -5 "$work/pip.log")"
+  fi
+}
+
 prefix() {
   local build=$1 consumer=$2 prefix=$work/prefix version libdir lib file extra stripped flags
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -40,7 +71,8 @@ prefix() {
     [ -e "$prefix/$file" ] || { wrong "not installed: $file"; return; }
   done
   ok "installed, with the library in $lib"
-  extra=$(cd "$prefix" && find . -path ./include -prune -o -type f -print | grep -vE "^\./(bin/telemetry|share/man/man[13]/|$lib/)")
+  extra=$(cd "$prefix" && find . -path ./include -prune -o -type f -print |
+    grep -vE "^\./(bin/telemetry|share/man/man[13]/|$lib/|lib/python3[.0-9]*/(dist|site)-packages/machineid/)")
   same "nothing installed that only a package needs (copyright, changelog, debug files, lintian's overrides)" "$extra" ""
   symbols() { "$elf" sections "$1" | grep -c '^\.symtab$'; }
   same "cmake --install leaves the command its symbols" "$(symbols "$prefix/bin/telemetry")" 1
@@ -61,6 +93,7 @@ prefix() {
     wrong "make uninstall's record or removal failed"
   fi
   same "the pkg-config file asks for no C++ library" "$(grep -c -- '-lstdc++' "$libdir/pkgconfig/machineid.pc")" 0
+  python_module "$build" "$prefix" "$libdir" "$version"
 
   # Each program statically linked, to run in a tree of its own; and the programs linked with the
   # shared library apart, to run beside it on this machine's files.

@@ -1,0 +1,320 @@
+# SPDX-License-Identifier: MIT
+"""The module machineid: its identifiers, its app IDs and its failures, beside the C library and
+python3-systemd's systemd.id128 on the identifier files of tests/identifier_cases.h, each case in a
+tree of its own (TELEMETRY_IN_TREE names the runner), as root and as an ordinary user."""
+import ctypes
+import ctypes.util
+import errno
+import json
+import os
+import pathlib
+import pickle
+import re
+import shutil
+import subprocess
+import sys
+import threading
+import uuid
+
+import pytest
+
+import machineid
+
+HERE = pathlib.Path(__file__).resolve().parent
+CASES = pathlib.Path(os.environ.get("MACHINEID_CASES", HERE.parent.parent / "tests" / "identifier_cases.h"))
+NOBODY = 65534
+BOOT_ID_PATH = "/proc/sys/kernel/random/boot_id"
+
+
+# The tables of tests/identifier_cases.h, read from the header itself.
+def c_string(literal):
+    """The bytes of a C string literal, quotes and all."""
+    escapes = {"n": b"\n", "r": b"\r", "t": b"\t", "0": b"\0", "\\": b"\\", '"': b'"'}
+    return re.sub(rb"\\(.)", lambda m: escapes[m.group(1).decode()], literal[1:-1].encode())
+
+
+def header_tables():
+    text = CASES.read_text()
+    constants = {name: c_string(value) for name, value in
+                 re.findall(r'inline constexpr std::string_view (k\w+) = ("(?:[^"\\]|\\.)*")', text)}
+    field = r'\s*("(?:[^"\\]|\\.)*"(?:sv)?|k\w+|true|false|Judged::\w+)'
+
+    def value(word):
+        if word.startswith('"'):
+            return c_string(word.removesuffix("sv"))
+        return constants.get(word, word)
+
+    def table(name):
+        body = re.search(r"inline constexpr \w+ %s\[\] = \{(.*?)\n\};" % name, text, re.S).group(1)
+        rows = re.findall(r"\{" + field + (r"(?:," + field + r")?") * 3 + r"\s*\}", body)
+        return [[value(word) for word in row if word] for row in rows]
+
+    return table("kMachineIdFiles"), table("kBootIdFiles"), table("kIdentifierTexts"), constants
+
+
+MACHINE_FILES, BOOT_FILES, TEXTS, CONSTANTS = header_tables()
+APP_ID = uuid.UUID(CONSTANTS["kAppId"].decode())
+ERROR_OF = {"Judged::empty": errno.ENOMEDIUM, "Judged::uninitialized": errno.ENOPKG,
+            "Judged::misspelled": errno.EINVAL, "Judged::invalid": errno.EUCLEAN}
+
+
+def library():
+    """The C library that the module loaded, through ctypes."""
+    return ctypes.CDLL(os.environ.get("MACHINEID_LIBRARY") or "libmachineid.so.1")
+
+
+def test_reads_every_row_of_the_tables_of_the_header():
+    def rows(name):
+        """The lines of the table that begin a row."""
+        body = re.search(r"\[\] = \{\n(.*?)\n\};", CASES.read_text().split(name, 1)[1], re.S).group(1)
+        return sum(line.startswith("    {") for line in body.splitlines())
+    assert [len(MACHINE_FILES), len(BOOT_FILES), len(TEXTS)] == [
+        rows("kMachineIdFiles"), rows("kBootIdFiles"), rows("kIdentifierTexts")]
+    assert [b"3d1219c7c4c5404a\0a1f6d2a48adfda4\n", "Judged::invalid"] in MACHINE_FILES
+
+
+def test_versions_are_the_library_loaded_and_the_one_built_against():
+    assert re.fullmatch(r"\d+\.\d+\.\d+", machineid.__version__)
+    version = library().machineid_version
+    version.restype = ctypes.c_char_p
+    assert machineid.library_version == version().decode()
+
+
+def test_a_random_identifier_is_a_whole_uuid():
+    ids = {machineid.random_id() for _ in range(100)}
+    assert len(ids) == 100
+    for made in ids:
+        assert type(made) is uuid.UUID and made.version == 4 and made.variant == uuid.RFC_4122
+        same = uuid.UUID(bytes=made.bytes)
+        assert made == same and hash(made) == hash(same) and str(made) == str(same) and repr(made) == repr(same)
+        assert made.is_safe == uuid.SafeUUID.unknown and pickle.loads(pickle.dumps(made)) == made
+        with pytest.raises(TypeError):
+            made.int = 0
+
+
+def lying_uuid(value):
+    """A UUID of a subclass whose int is `value`."""
+    return object.__new__(type("LyingUUID", (uuid.UUID,), {"__slots__": (), "int": property(lambda self: value)}))
+
+
+@pytest.mark.parametrize("call", [machineid.app_specific, machineid.boot_app_specific])
+@pytest.mark.parametrize("given, error, says", [
+    (None, TypeError, "an app ID is a uuid.UUID, 16 bytes or a str, not NoneType"),
+    (APP_ID.int, TypeError, "not int"),
+    ([1] * 16, TypeError, "not list"),
+    (b"\x8e" * 15, ValueError, "an app ID of bytes has 16 of them, not 15"),
+    (bytearray(17), ValueError, "not 17"),
+    (memoryview(b"\x8e" * 32)[::2], ValueError, "16 contiguous bytes"),
+    ("\udcff" * 32, ValueError, "surrogates not allowed"),
+    (APP_ID.hex + "\0", ValueError, "neither 32 hexadecimal digits nor a UUID"),
+    (lying_uuid("x"), TypeError, "str"),
+    (lying_uuid(1 << 128), ValueError, "an int of 128 bits"),
+    (lying_uuid(-1), ValueError, "an int of 128 bits"),
+] + [(text.decode(errors="surrogateescape"), ValueError, "neither 32 hexadecimal digits nor a UUID")
+     for text, id, _ in TEXTS if not id])
+def test_refuses_what_is_no_app_id_before_it_reads_a_file(call, given, error, says):
+    with pytest.raises(error, match=re.escape(says)):
+        call(given)
+
+
+def test_calls_from_several_threads_agree():
+    def ask(results):
+        for _ in range(200):
+            results.append(answer_of(lambda: machineid.app_specific(APP_ID)))
+    results = []
+    threads = [threading.Thread(target=ask, args=(results,)) for _ in range(4)]
+    for thread in threads:
+        thread.start()
+    for thread in threads:
+        thread.join()
+    assert len(results) == 800 and len(set(map(str, results))) == 1
+
+
+def answer_of(call):
+    try:
+        return call().hex
+    except OSError as error:
+        return error.errno
+
+
+# In trees of their own.
+def runner():
+    path = os.environ.get("TELEMETRY_IN_TREE")
+    if not path:
+        pytest.skip("no runner of programs in a tree of their own (TELEMETRY_IN_TREE) was built")
+    refused = subprocess.run([path, "--refused"], capture_output=True, text=True, check=True).stdout.strip()
+    if refused:
+        pytest.skip(refused)
+    if not sys.executable.startswith("/usr/"):
+        pytest.skip(f"the interpreter {sys.executable} is not the system's, which a tree borrows")
+    return path
+
+
+@pytest.fixture
+def tree(tmp_path):
+    """A tree with the folders of the identifier files, open to every user; the module and the
+    library under test are copied in where they are not the system's."""
+    root = tmp_path / "tree"
+    for folder in ("etc", "var/lib/dbus", "python/lib"):
+        (root / folder).mkdir(parents=True)
+    os.chmod(tmp_path, 0o755)
+    os.chmod(root, 0o755)
+    package = pathlib.Path(machineid.__file__).parent
+    if not str(package).startswith("/usr/"):
+        shutil.copytree(package, root / "python" / "machineid", ignore=shutil.ignore_patterns("__pycache__"))
+    shutil.copy(HERE / "probe.py", root / "probe.py")
+    built = os.environ.get("MACHINEID_LIBRARY")
+    if built:
+        shutil.copy(built, root / "python" / "lib" / "libmachineid.so.1")
+    for path in root.rglob("*"):
+        os.chmod(path, 0o755 if path.is_dir() else 0o644)
+    return root
+
+
+def put(root, where, contents):
+    """`contents` at `where` in the tree: bytes, None for nothing, "folder", or ("unreadable", bytes)."""
+    path = root / where
+    if path.is_dir() and not path.is_symlink():
+        path.rmdir()
+    elif path.exists() or path.is_symlink():
+        path.unlink()
+    if contents == "folder":
+        path.mkdir()
+    elif isinstance(contents, tuple):
+        path.write_bytes(contents[1])
+        path.chmod(0)
+    elif contents is not None:
+        path.write_bytes(contents)
+        path.chmod(0o644)
+
+
+def users():
+    return [None, NOBODY] if os.geteuid() == 0 else [None]
+
+
+def in_tree(path, root, script, *arguments, user=None, binds=()):
+    """Runs the Python file `script`, a path in the tree, in the tree with the module under test."""
+    command = [path, "--system"]
+    if user is not None:
+        command += ["--as", str(user)]
+    for host, place in binds:
+        command += ["--bind", str(host), place]
+    command += [str(root), sys.executable, script, *arguments]
+    environment = dict(os.environ, PYTHONPATH="/python", LD_LIBRARY_PATH="/python/lib", PYTHONDONTWRITEBYTECODE="1")
+    run = subprocess.run(command, capture_output=True, text=True, env=environment)
+    assert run.returncode == 0, run.stderr
+    return run.stdout
+
+
+def probe(path, root, user, boot=None):
+    binds = []
+    if boot is not None:
+        (root.parent / "boot_id").write_bytes(boot)
+        os.chmod(root.parent / "boot_id", 0o644)
+        binds.append((root.parent / "boot_id", BOOT_ID_PATH.lstrip("/")))
+    library_name = "/python/lib/libmachineid.so.1" if os.environ.get("MACHINEID_LIBRARY") else "libmachineid.so.1"
+    return json.loads(in_tree(path, root, "/probe.py", str(APP_ID), library_name, user=user, binds=binds))
+
+
+def judged(answer):
+    return answer.get("value", answer.get("errno"))
+
+
+def check_the_module_against_the_c_library(got, whose):
+    """The module gives what the C library gives; a failure is the OSError of its number, with the
+    file it concerns and, for the machine's identifier and get(), the library's text."""
+    for call in ("machine", "app", "get") if whose == "machine" else ("boot", "boot_app"):
+        ours, c = got["module"][call], got["c"][call]
+        assert judged(ours) == judged(c), call
+        if "errno" in ours:
+            assert ours["type"] == type(OSError(ours["errno"], "")).__name__
+            assert ours["filename"] == ("/etc/machine-id" if whose == "machine" else BOOT_ID_PATH)
+            if call == "get":
+                assert ours["text"] == c["text"]
+            elif whose == "machine":
+                assert ours["text"] == got["c"]["app_text"]["text"]
+
+
+def expected_of(case):
+    contents, verdict = case[0], case[1]
+    if verdict == "Judged::identifier":
+        return case[2].decode(), case[3].decode()
+    return ERROR_OF[verdict], ERROR_OF[verdict]
+
+
+def check_against_the_peer(got, calls, documented):
+    """The peer's answer where python3-systemd is installed; a libsystemd older than 257 says EINVAL
+    where 257 and the library say EUCLEAN."""
+    if got["peer"] is None:
+        return
+    for call in calls:
+        ours, theirs = judged(got["module"][call]), judged(got["peer"][call])
+        if (ours, theirs) in documented:
+            continue
+        assert ours == theirs, call
+
+
+@pytest.mark.parametrize("user", users(), ids=lambda user: "root" if user is None else f"user {user}")
+def test_each_machine_id_file_as_the_c_library_and_the_peer_judge_it(tree, user):
+    path = runner()
+    cases = [(c[0], expected_of(c)) for c in MACHINE_FILES]
+    # Root reads a file that no one may read.
+    readable_by_all = user is None and os.geteuid() == 0
+    id_and_app = (CONSTANTS["kId"].decode(), CONSTANTS["kAppOfId"].decode())
+    cases += [(None, (errno.ENOENT,) * 2), ("folder", (errno.EISDIR,) * 2),
+              (("unreadable", CONSTANTS["kIdFile"]), id_and_app if readable_by_all else (errno.EACCES,) * 2)]
+    put(tree, "var/lib/dbus/machine-id", None)
+    for given, expected in cases:
+        put(tree, "etc/machine-id", given)
+        got = probe(path, tree, user)
+        assert (judged(got["module"]["machine"]), judged(got["module"]["app"])) == expected, given
+        check_the_module_against_the_c_library(got, "machine")
+        check_against_the_peer(got, ("machine", "app"), {(errno.EUCLEAN, errno.EINVAL)})
+
+
+@pytest.mark.parametrize("user", users(), ids=lambda user: "root" if user is None else f"user {user}")
+def test_the_d_bus_copy_where_there_is_no_etc_machine_id(tree, user):
+    """The library's one extension of systemd's rule, which the peer does not have."""
+    path = runner()
+    put(tree, "etc/machine-id", None)
+    for dbus, id in [(CONSTANTS["kIdFile"], CONSTANTS["kId"].decode()), (b"uninitialized\n", errno.ENOENT),
+                     (None, errno.ENOENT)]:
+        put(tree, "var/lib/dbus/machine-id", dbus)
+        got = probe(path, tree, user)
+        assert judged(got["module"]["machine"]) == id
+        check_the_module_against_the_c_library(got, "machine")
+        check_against_the_peer(got, ("machine",), {(id, errno.ENOENT)})
+        assert judged(got["module"]["get"]) == (dbus.strip().hex() if dbus else errno.ENOENT)
+
+
+@pytest.mark.parametrize("user", users(), ids=lambda user: "root" if user is None else f"user {user}")
+def test_each_boot_id_file_as_the_c_library_and_the_peer_judge_it(tree, user):
+    path = runner()
+    for case in BOOT_FILES:
+        id, app = expected_of(case)
+        got = probe(path, tree, user, boot=case[0])
+        assert (judged(got["module"]["boot"]), judged(got["module"]["boot_app"])) == (id, app), case[0]
+        check_the_module_against_the_c_library(got, "boot")
+        # Before 257, libsystemd gave a boot identifier of zeros.
+        check_against_the_peer(got, ("boot",), {(errno.EUCLEAN, errno.EINVAL), (errno.ENOMEDIUM, "0" * 32)})
+
+
+def test_an_app_id_in_every_form_gives_the_same_identifier(tree):
+    """The table's app ID as a UUID, as bytes of each kind, and as every text of the table that is it."""
+    path = runner()
+    put(tree, "etc/machine-id", CONSTANTS["kIdFile"])
+    texts = [text.decode() for text, id, _ in TEXTS if id == CONSTANTS["kAppId"]]
+    (tree / "forms.py").write_text(
+        "import machineid, uuid\n"
+        f"app_id = uuid.UUID({str(APP_ID)!r})\n"
+        f"forms = [app_id, app_id.bytes, bytearray(app_id.bytes), memoryview(app_id.bytes)] + {texts!r}\n"
+        "print(sorted({str(machineid.app_specific(form)) for form in forms}))\n")
+    assert in_tree(path, tree, "/forms.py").strip() == str([str(uuid.UUID(CONSTANTS["kAppOfId"].decode()))])
+
+
+def test_the_readme_program_prints_the_app_specific_identifier(tree):
+    path = runner()
+    readme = (HERE.parent.parent / "README.md").read_text()
+    (tree / "readme.py").write_text(re.search(r"```python\n(.*?)```", readme, re.S).group(1))
+    put(tree, "etc/machine-id", CONSTANTS["kIdFile"])
+    assert in_tree(path, tree, "/readme.py").split()[0] == CONSTANTS["kAppOfId"].decode()

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# SPDX-License-Identifier: MIT
+# The Python module's tests (python/tests, with pytest) under each Python 3 of the system from the
+# one it was built with on: its build, of the limited API, serves them all.
+#
+# Usage: tests/python.sh PYTHON PACKAGE_FOLDER   (the folder that holds the package machineid)
+#        tests/python.sh missing REASON          (the module is not built: says why, and skips)
+set -u
+# shellcheck source=tests/lib.sh
+. "$(dirname "$0")/lib.sh"
+if [ "$1" = missing ]; then
+  skip "the Python module: $2"
+  exit 77
+fi
+built_with=$1 package=$2
+# The interpreter's own minor version, and each later python3.N beside it.
+minor() { "$1" -c 'import sys; print(sys.version_info[1])' 2>/dev/null; }
+first=$(minor "$built_with")
+pythons=("$built_with")
+for python in "$(dirname "$built_with")"/python3.[0-9]*; do
+  [[ $(basename "$python") =~ ^python3\.[0-9]+$ ]] || continue
+  [ "$(realpath "$python")" = "$(realpath "$built_with")" ] && continue
+  [ "$(minor "$python")" -ge "$first" ] 2>/dev/null && pythons+=("$python")
+done
+ran=0
+for python in "${pythons[@]}"; do
+  if ! "$python" -c 'import pytest' 2>/dev/null; then
+    skip "$python: needs pytest (apt-get install python3-pytest)"
+    continue
+  fi
+  if PYTHONPATH=$package PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -rs -p no:cacheprovider \
+      "$(dirname "$0")/../python/tests"; then
+    ok "the Python module under $python"
+    ran=$((ran + 1))
+  else
+    wrong "the Python module under $python"
+  fi
+done
+[ $failed = 0 ] || exit 1
+[ $ran -gt 0 ] || exit 77
