@@ -7,8 +7,10 @@
 #
 # The source's files are those that git tracks, in a clone. Outside one (an unpacked tarball, say)
 # they are all the files of the folder but the output folder, every build folder (any that holds a
-# CMakeCache.txt, and BUILD when it is given) and .git. In a clone that git refuses to read (one
-# that another user owns, say), the script says so and stops: it never takes another list silently.
+# CMakeCache.txt, and BUILD when it is given) and .git. A clone that another user owns is read all
+# the same (git's safe.directory, for this one command): its files are the same source whoever owns
+# them. Where git still cannot read the clone, the script says so and stops: it never takes another
+# list silently.
 #
 # Usage: packaging/dist.sh OUTPUT_DIR [BUILD]    (prints the tarball's path)
 set -euo pipefail
@@ -19,6 +21,7 @@ build=${2:-}
 version=$(sed -n 's/^project(telemetry VERSION \([0-9.]*\) .*/\1/p' "$top/CMakeLists.txt")
 epoch=$("$top/cmake/release-date.sh")
 if [ -e "$top/.git" ]; then
+  git() { command git -c safe.directory="$top" "$@"; }
   if ! git -C "$top" rev-parse --show-toplevel >/dev/null 2>"$out/git.err"; then
     echo "dist: git cannot read the clone at $top, so its list of files is not to be had:" >&2
     cat "$out/git.err" >&2

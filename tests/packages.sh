@@ -121,9 +121,10 @@ native() {
 source_dir=$(cd "$1" && pwd)
 e2e=$2
 deb_arch=$3
-[ -n "$deb_arch" ] || { skip "its machine has no row of cmake/machines.txt, which names it as Debian does"; exit 77; }
+# The packages were asked for: what keeps them from being built fails, in one line that says why.
+[ -n "$deb_arch" ] || { wrong "no packages: this machine has no row of cmake/machines.txt, which names it as Debian does"; exit 1; }
 for tool in dpkg-buildpackage dh git; do
-  command -v $tool >/dev/null || { skip "needs $tool (apt-get install dpkg-dev debhelper git)"; exit 77; }
+  command -v $tool >/dev/null || { wrong "no packages: they need $tool (apt-get install dpkg-dev debhelper git)"; exit 1; }
 done
 git() { command git -c user.name=telemetry -c user.email=telemetry@telemetry.invalid "$@"; }
 version=$(sed -n 's/^project(telemetry VERSION \([0-9.]*\) .*/\1/p' "$source_dir/CMakeLists.txt")
@@ -132,11 +133,11 @@ release=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Ver
 # The same source several ways, each in a folder of its own: a clone, made of the files of the
 # release tarball and a commit of them; the same without git on the PATH; and the release tarball
 # of the clone, unpacked.
-# Every package is built from the release tarball: where it cannot be made (git refuses the clone,
-# say), there is nothing to build, and the test says why.
+# Every package is built from the release tarball: where it cannot be made, there is nothing to
+# build, and the test fails, saying why.
 if ! base=$("$source_dir/packaging/dist.sh" "$work/base" 2>"$work/dist.err"); then
-  skip "the packages, built from the release tarball, which make dist cannot write here: $(head -2 "$work/dist.err" | tr '\n' ' ')"
-  exit 77
+  wrong "no packages: make dist cannot write the release tarball here: $(head -2 "$work/dist.err" | tr '\n' ' ')"
+  exit 1
 fi
 clone=$work/clone/telemetry-$version
 no_git=$work/elsewhere/without/git/telemetry-$version
@@ -159,8 +160,8 @@ for other in "$work/base" "$work/dist-again" "$work/dist-without-git" "$work/dis
 done
 
 # make dist packs the release: outside git, not the build folders (BUILD named, or any that CMake
-# made), nor its own output in them; with git, not an untracked file; where git refuses the clone,
-# nothing, and it says why.
+# made), nor its own output in them; with git, not an untracked file; in a clone that another user
+# owns, the same release.
 outside=$work/outside/telemetry-$version
 mkdir -p "$work/outside"
 tar -xzf "$tarball" -C "$work/outside"
@@ -175,20 +176,20 @@ same "make dist in a clone: an untracked file is left out" \
   "$(tar -tzf "$("$clone/packaging/dist.sh" "$work/dist-untracked")" | grep -c my-notes.txt)" "0"
 rm "$clone/my-notes.txt"
 if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
-  # A clone that another user owns, which git refuses to read for the user that runs make dist.
+  # A clone that another user owns, which git would refuse to read for the user that runs make
+  # dist, as after the README's chown for a user's run.
   refused=$work/refused
   cp -a "$clone" "$refused" && chmod -R a+rX "$work" && chown -R 12345:12345 "$refused"
   mkdir -m 777 "$work/refused-out"
   said=$(cd / && setpriv --reuid=65534 --regid=65534 --clear-groups env HOME=/nonexistent \
     "$refused/packaging/dist.sh" "$work/refused-out" 2>&1)
-  status=$?
-  if [ $status != 0 ] && grep -q 'git cannot read the clone' <<<"$said" && [ -z "$(ls "$work/refused-out" 2>/dev/null)" ]; then
-    ok "make dist in a clone git refuses: it stops, and says so: $(grep -m1 -iE 'dubious|unsafe|owner' <<<"$said")"
+  if cmp -s "$tarball" "$work/refused-out/${tarball##*/}"; then
+    ok "make dist in a clone that another user owns: the same release tarball"
   else
-    wrong "make dist in a clone git refuses said ($status): $said"
+    wrong "make dist in a clone that another user owns said: $said"
   fi
 else
-  skip "make dist in a clone that git refuses (it takes root, to give the clone another owner)"
+  skip "make dist in a clone that another user owns (it takes root, to give the clone another owner)"
 fi
 
 # The packages of the clone: the Debian packages that TELEMETRY_DEBIAN_PACKAGES names, where a tool
