@@ -5,7 +5,8 @@
 #     the .debian.tar.xz of packaging/debian, and its binary packages, with dpkg-buildpackage, as a
 #     sponsor builds them: the tarball unpacked, packaging/debian copied to debian/, and built;
 #     cross-built for DEB_ARCHITECTURE when it is given (the binary packages alone, without their
-#     tests, which cannot run on this machine). The build's log is telemetry_VERSION_ARCH.build.
+#     tests, which cannot run on this machine, and without the Python module, which needs that
+#     machine's Python). The build's log is telemetry_VERSION_ARCH.build.
 #     DEB_BUILD_OPTIONS=nocheck leaves out the tests of both builds.
 #   - the RPMs with rpmbuild, where rpmbuild is installed and no DEB_ARCHITECTURE is given. rpmbuild
 #     -ta builds them from the tarball too, but beside a source RPM, whose digest the binary ones
@@ -38,7 +39,7 @@ if [ -n "$debian" ]; then
   log=$out/telemetry_${version}-$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version | sed 's/.*-//')_$build_arch.build
   if [ -n "$arch" ]; then
     (cd "$source" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b --host-arch="$arch" \
-      -Pcross,nocheck) 2>&1 | tee "$log"
+      -Pcross,nocheck,nopython) 2>&1 | tee "$log"
   else
     (cd "$source" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
   fi

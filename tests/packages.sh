@@ -230,14 +230,16 @@ wait
 out=$work/out
 debs=("telemetry_${release}_$deb_arch.deb" "telemetry-dbgsym_${release}_$deb_arch.deb"
   "libmachineid1_${release}_$deb_arch.deb" "libmachineid1-dbgsym_${release}_$deb_arch.deb"
-  "libmachineid-dev_${release}_$deb_arch.deb")
+  "libmachineid-dev_${release}_$deb_arch.deb" "python3-machineid_${release}_$deb_arch.deb"
+  "python3-machineid-dbgsym_${release}_$deb_arch.deb")
 sources=("telemetry_$version.orig.tar.gz" "telemetry_$release.debian.tar.xz" "telemetry_$release.dsc")
 same "the source package's .orig.tar.gz is the release tarball" "$(cmp "$tarball" "$out/${sources[0]}" && echo same)" "same"
 same "the source package's format" "$(sed -n 's/^Format: //p' "$out/${sources[2]}")" "3.0 (quilt)"
 packages=("${sources[@]}" "${debs[@]}")
 rpm_arch=$(rpm --eval '%{_arch}' 2>/dev/null)
 rpms=("telemetry-$version-1.$rpm_arch.rpm" "libmachineid-$version-1.$rpm_arch.rpm"
-  "libmachineid-devel-$version-1.$rpm_arch.rpm" "libmachineid-static-$version-1.$rpm_arch.rpm")
+  "libmachineid-devel-$version-1.$rpm_arch.rpm" "libmachineid-static-$version-1.$rpm_arch.rpm"
+  "python3-machineid-$version-1.$rpm_arch.rpm")
 if [ -f "$out/${rpms[0]}" ]; then packages+=("${rpms[@]}"); else skip "the RPMs (rpmbuild is not installed)"; fi
 for package in "${packages[@]}"; do
   case $package in *.rpm) ;; *) continue ;; esac
@@ -295,6 +297,23 @@ usr/share/doc/libmachineid-dev/changelog.gz
 usr/share/doc/libmachineid-dev/copyright
 usr/share/lintian/overrides/libmachineid-dev
 usr/share/man/man3/machineid.3.gz"
+# (The module's limited API is 3.11's, the oldest Python 3 of every release that it is built for,
+# which lintian asks the package not to declare.)
+same "python3-machineid: fields" "$(field "${debs[5]}" Section),$(field "${debs[5]}" Depends | tr ',' '\n' |
+  sed 's/^ //; s/^libc6 (.*/libc6/' | sort -u | tr '\n' ' ')" "python,libc6 libmachineid1 (>= $version) python3 (>= 3~) python3:any "
+same "python3-machineid: files" "$(contents "${debs[5]}")" "usr/lib/python3/dist-packages/machineid/__init__.py
+usr/lib/python3/dist-packages/machineid/_machineid.abi3.so
+usr/lib/python3/dist-packages/machineid/_machineid.pyi
+usr/lib/python3/dist-packages/machineid/py.typed
+usr/share/doc/python3-machineid/changelog.Debian.gz
+usr/share/doc/python3-machineid/changelog.gz
+usr/share/doc/python3-machineid/copyright
+usr/share/lintian/overrides/python3-machineid"
+# The module as the packages install it, with the library of theirs.
+python_root=$work/python-root
+for deb in "${debs[2]}" "${debs[5]}"; do dpkg-deb -x "$out/$deb" "$python_root"; done
+same "the packaged Python module loads the packaged library" "$(cd / && PYTHONPATH=$python_root/usr/lib/python3/dist-packages \
+  LD_LIBRARY_PATH=$python_root/usr/lib/$multiarch python3 -c 'import machineid; print(machineid.library_version)' 2>&1)" "$version"
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
@@ -338,7 +357,8 @@ if [ -f "$out/${rpms[0]}" ]; then
   packager="The telemetry maintainers <maintainers@telemetry.invalid>"
   same "RPM fields" "$(rpm -qp --queryformat '%{NAME} %{VERSION} %{RELEASE} %{ARCH} %{LICENSE} %{URL}|%{PACKAGER}\n' \
     "${rpms[@]/#/$out/}" | sort | tr '\n' ';')" \
-    "libmachineid $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;libmachineid-devel $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;libmachineid-static $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;telemetry $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;"
+    "$(for name in libmachineid libmachineid-devel libmachineid-static python3-machineid telemetry; do
+      printf '%s' "$name $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;"; done)"
   same "RPM requires of the command" "$(rpm -qpR "$out/${rpms[0]}" | grep -v '^rpmlib(')" ""
   same "RPM requires of the development package: the library's very release" \
     "$(rpm -qpR "$out/${rpms[2]}" | grep -c "^libmachineid(.*) = $version-1$")" "1"
@@ -354,6 +374,14 @@ if [ -f "$out/${rpms[0]}" ]; then
   same "RPM files of the library" "$(files "${rpms[1]}" | grep -v licenses)" "LIB/libmachineid.so.1
 LIB/libmachineid.so.$version"
   same "RPM files of the static archive" "$(files "${rpms[3]}" | grep -v licenses)" "LIB/libmachineid.a"
+  same "RPM files of the Python module, but for its byte code" "$(files "${rpms[4]}" | grep -v -e licenses -e __pycache__ |
+    sed 's|/python3\.[0-9]*/|/python3.N/|')" "LIB/python3.N/site-packages/machineid
+LIB/python3.N/site-packages/machineid/__init__.py
+LIB/python3.N/site-packages/machineid/_machineid.abi3.so
+LIB/python3.N/site-packages/machineid/_machineid.pyi
+LIB/python3.N/site-packages/machineid/py.typed
+/usr/share/doc/python3-machineid-$version
+/usr/share/doc/python3-machineid-$version/README.md"
   same "RPM changelog" "$(rpm -qp --changelog "$out/${rpms[0]}" | head -1)" \
     "* $(date -u -d "$date" '+%a %b %d %Y') $packager - $version-1"
   if [ -f "$out/telemetry-debuginfo-$version-1.$rpm_arch.rpm" ]; then
