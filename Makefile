@@ -17,11 +17,14 @@ SUITE ?= $(shell . /etc/os-release && echo $$VERSION_CODENAME)
 LINT := $(BUILD)/lint
 FUZZ_SECONDS ?= 30
 PREFIX ?= /usr/local
-# What make install put in place, for make uninstall.
-INSTALLED := $(RELEASE)/installed-files.txt
+# What make install put in place, for make uninstall; make clean keeps it.
+INSTALLED := $(BUILD)/installed-files.txt
 SOURCES := $(wildcard machineid/*.h machineid/*.cpp machineid/include/*.h machineid/include/*/*.h platform/*.h platform/*.cpp \
                       telemetry/*.h telemetry/*.cpp tests/*.h tests/*.cpp tests/*.c tests/consumer/*.c tests/consumer/*.cpp \
                       tests/subproject/*.cpp tests/fuzz/*.h tests/fuzz/*.cpp bench/*.cpp cmake/*.cpp python/machineid/*.c)
+# $(call q,VALUE): VALUE as one word of the shell, whatever it holds (a space, a quote, a $), for
+# every value that a user may set and that reaches a command.
+q = '$(subst ','\'',$(1))'
 # The developers' targets (every one below `package`) treat a compiler warning as an error and need
 # the tests' GoogleTest; a user's build does neither.
 DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
@@ -35,119 +38,122 @@ all: release
 
 # The executable as it ships, and the library, shared and static.
 release:
-	cmake -S . -B $(RELEASE) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$(PREFIX)
-	cmake --build $(RELEASE) -j $(JOBS)
+	cmake -S . -B $(call q,$(RELEASE)) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$(call q,$(PREFIX))
+	cmake --build $(call q,$(RELEASE)) -j $(call q,$(JOBS))
 
 run: release
-	$(RELEASE)/telemetry/telemetry
+	$(call q,$(RELEASE)/telemetry/telemetry)
 
-# The command and its manual page, and the machineid library with its headers, manual page, CMake
-# package and pkg-config file, stripped, under PREFIX (and DESTDIR, for staging); COMPONENT (command,
-# library or development) installs one part alone. The prefix is given when the build is
-# configured, so that /usr gets the system's library folder. Under /usr/local, the dynamic loader
-# finds the shared library once `ldconfig` has run.
+# The command and its manual page, the machineid library with its headers, manual page, CMake
+# package and pkg-config file, and its Python module, stripped, under PREFIX (and DESTDIR, for
+# staging); COMPONENT (command, library, development or python) installs one part alone. The prefix
+# is given when the build is configured, so that /usr gets the system's library folder. Under
+# /usr/local, the dynamic loader finds the shared library once `ldconfig` has run. The record of
+# what it put in place, and of the folders it made, is $(INSTALLED).
 install: release
-	DESTDIR=$(DESTDIR) cmake --install $(RELEASE) --strip $(if $(COMPONENT),--component $(COMPONENT))
-	DESTDIR=$(DESTDIR) cmake -DACTION=record -DBUILD_DIR=$(RELEASE) -DLIST=$(INSTALLED) $(if $(COMPONENT),-DCOMPONENT=$(COMPONENT)) \
-	  -P cmake/installed_files.cmake
+	DESTDIR=$(call q,$(DESTDIR)) cmake -DACTION=install -DBUILD_DIR=$(call q,$(RELEASE)) -DLIST=$(call q,$(INSTALLED)) \
+	  -DSTRIP=ON $(if $(COMPONENT),-DCOMPONENT=$(call q,$(COMPONENT))) -P cmake/installed_files.cmake
 
 # Removes every file that make install put in place, whatever PREFIX, DESTDIR and COMPONENT it was
-# given, and the folders of the library's own that are left empty; with sudo where the install took
-# it. (A package of the system's own is not touched: its files are not in the list.)
+# given, that is still what it put there, and the folders that it made and are left empty; it says
+# what it left, and why. With sudo where the install took it. (A package of the system's own is not
+# touched: its files are not in the list.)
 uninstall:
-	cmake -DACTION=remove -DLIST=$(INSTALLED) -P cmake/installed_files.cmake
+	cmake -DACTION=remove -DLIST=$(call q,$(INSTALLED)) -P cmake/installed_files.cmake
 
 # The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
 dist:
-	packaging/dist.sh $(BUILD)/dist $(BUILD)
+	packaging/dist.sh $(call q,$(BUILD)/dist) $(call q,$(BUILD))
 
 # The packages, built from the release tarball by the distributions' own tools: the Debian source
 # package and its binary packages (the command, the shared library, the development files and the
 # debug packages of the first two), and the RPMs of the command and of the library, in
 # $(BUILD)/package.
 package:
-	packaging/package.sh $(BUILD)/package
+	packaging/package.sh $(call q,$(BUILD)/package)
 
 # A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
 testing: release
-	cmake -S . -B $(TESTING) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON $(DEVELOPER) -DTELEMETRY_RELEASE_DIR=$(abspath $(RELEASE))
-	cmake --build $(TESTING) -j $(JOBS)
+	cmake -S . -B $(call q,$(TESTING)) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON $(DEVELOPER) -DTELEMETRY_RELEASE_DIR="$$(cd $(call q,$(RELEASE)) && pwd)"
+	cmake --build $(call q,$(TESTING)) -j $(call q,$(JOBS))
 
 # Every test of the command's and the library's behaviour. CTest shows a test's output only when it
 # fails; the reasons for the skipped ones and its summary follow.
 test: testing
-	tests/run.sh $(TESTING) $(JOBS) --label-exclude packages
+	tests/run.sh $(call q,$(TESTING)) $(call q,$(JOBS)) --label-exclude packages
 
 # The packages, built by the distributions' own tools from the release tarball and checked.
 package-test: testing
-	tests/run.sh $(TESTING) $(JOBS) --label-regex packages
+	tests/run.sh $(call q,$(TESTING)) $(call q,$(JOBS)) --label-regex packages
 
 # The developer's loop: the unit, library and end-to-end tests alone, in seconds.
 quick: testing
-	tests/run.sh $(TESTING) $(JOBS) --label-regex quick
+	tests/run.sh $(call q,$(TESTING)) $(call q,$(JOBS)) --label-regex quick
 
 # The tests of make test again, under AddressSanitizer and UndefinedBehaviorSanitizer.
 sanitize:
-	cmake -S . -B $(SANITIZE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
-	cmake --build $(SANITIZE) -j $(JOBS)
-	tests/run.sh $(SANITIZE) $(JOBS) --label-exclude 'packages|sources'
+	cmake -S . -B $(call q,$(SANITIZE)) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
+	cmake --build $(call q,$(SANITIZE)) -j $(call q,$(JOBS))
+	tests/run.sh $(call q,$(SANITIZE)) $(call q,$(JOBS)) --label-exclude 'packages|sources'
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
 fuzz:
-	cmake -S . -B $(FUZZ) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-$(CLANG_VERSION) \
-	  -DCMAKE_C_COMPILER=clang-$(CLANG_VERSION) -DTELEMETRY_FUZZ=ON -DBUILD_TESTING=OFF $(DEVELOPER)
-	cmake --build $(FUZZ) -j $(JOBS)
+	cmake -S . -B $(call q,$(FUZZ)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-$(call q,$(CLANG_VERSION)) \
+	  -DCMAKE_C_COMPILER=clang-$(call q,$(CLANG_VERSION)) -DTELEMETRY_FUZZ=ON -DBUILD_TESTING=OFF $(DEVELOPER)
+	cmake --build $(call q,$(FUZZ)) -j $(call q,$(JOBS))
 	for target in trim read; do \
-	  mkdir -p $(FUZZ)/found-$$target && \
-	  $(FUZZ)/tests/fuzz/fuzz_$$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
-	    -artifact_prefix=$(FUZZ)/ $(FUZZ)/found-$$target tests/fuzz/corpus/$$target || exit 1; \
+	  mkdir -p $(call q,$(FUZZ))/found-$$target && \
+	  $(call q,$(FUZZ))/tests/fuzz/fuzz_$$target -max_total_time=$(call q,$(FUZZ_SECONDS)) -print_final_stats=1 \
+	    -artifact_prefix=$(call q,$(FUZZ))/ $(call q,$(FUZZ))/found-$$target tests/fuzz/corpus/$$target || exit 1; \
 	done
 
 # The command and the library built as users and distributions build them: build types,
 # distribution flags, LTO, each compiler version this machine has, each linker, a non-English
 # locale, coverage, cross compilers; each result checked end to end or by its suite.
 matrix: testing
-	.ci/matrix $(MATRIX) $(TESTING)/tests/e2e_tests
+	.ci/matrix $(call q,$(MATRIX)) $(call q,$(TESTING)/tests/e2e_tests)
 
 # Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/TRIPLET.cmake),
 # and the whole suite run under qemu-user.
 cross:
-	triplet=$$(bash -c '. .ci/lib.sh && gnu_triplet "$$1"' - "$(ARCH)") && [ -n "$$triplet" ] && \
-	  cmake -S . -B "$(CROSS)" -DCMAKE_TOOLCHAIN_FILE="cmake/$$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
+	triplet=$$(bash -c '. .ci/lib.sh && gnu_triplet "$$1"' - $(call q,$(ARCH))) && [ -n "$$triplet" ] && \
+	  cmake -S . -B $(call q,$(CROSS)) -DCMAKE_TOOLCHAIN_FILE="cmake/$$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
-	cmake --build $(CROSS) -j $(JOBS)
-	tests/run.sh $(CROSS) $(JOBS) --label-exclude sources
+	cmake --build $(call q,$(CROSS)) -j $(call q,$(JOBS))
+	tests/run.sh $(call q,$(CROSS)) $(call q,$(JOBS)) --label-exclude sources
 
 # make cross for every machine that Debian releases for but this one, several at a time, and i386
 # natively too where the kernel runs it.
 architectures:
-	.ci/architectures $(BUILD) $(JOBS)
+	.ci/architectures $(call q,$(BUILD)) $(call q,$(JOBS))
 
 # A line-coverage report of the library and the command from the tests of make test, built for coverage
 # (the program on the C library then): a table per file here, and $(COVERAGE)/coverage/index.html.
 coverage:
-	cmake -S . -B $(COVERAGE) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS=--coverage \
+	cmake -S . -B $(call q,$(COVERAGE)) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DCMAKE_CXX_FLAGS=--coverage \
 	  -DCMAKE_C_FLAGS=--coverage $(DEVELOPER)
-	cmake --build $(COVERAGE) -j $(JOBS)
-	.ci/coverage $(COVERAGE) $(JOBS)
+	cmake --build $(call q,$(COVERAGE)) -j $(call q,$(JOBS))
+	.ci/coverage $(call q,$(COVERAGE)) $(call q,$(JOBS))
 
 # As root: the packages built and checked, and the suite run, in a clean Debian root of SUITE as
 # distributions build in (debootstrap, then chroot).
 distribution-root:
-	.ci/distribution-root $(BUILD)/distribution-root-$(SUITE) $(SUITE)
+	.ci/distribution-root $(call q,$(BUILD)/distribution-root-$(SUITE)) $(call q,$(SUITE))
 
 # Speed, system calls, instructions, memory and size beside the floors and the system's own tools,
 # and the library beside libsystemd.
 bench: release
-	bench/run $(RELEASE)/telemetry/telemetry
+	bench/run $(call q,$(RELEASE)/telemetry/telemetry)
 
 # clang-format over every C and C++ file, clang-tidy over the command's, the platform's and the
 # library's; prints nothing when all is clean, and fails on any finding.
 lint:
-	@.ci/lint $(LINT) $(JOBS) $(CLANG_VERSION) $(SOURCES)
+	@.ci/lint $(call q,$(LINT)) $(call q,$(JOBS)) $(call q,$(CLANG_VERSION)) $(SOURCES)
 
 format:
-	clang-format-$(CLANG_VERSION) -i $(SOURCES)
+	clang-format-$(call q,$(CLANG_VERSION)) -i $(SOURCES)
 
+# Everything built, but the record of an install, which make uninstall still needs.
 clean:
-	rm -rf $(BUILD)
+	[ ! -d $(call q,$(BUILD)) ] || find $(call q,$(BUILD)) -mindepth 1 -maxdepth 1 ! -path $(call q,$(INSTALLED)) -exec rm -rf {} +
+	@[ ! -e $(call q,$(INSTALLED)) ] || echo "make clean kept" $(call q,$(INSTALLED)) "for make uninstall"

@@ -58,6 +58,64 @@ python_module() {
   fi
 }
 
+# make install and make uninstall as the Makefile runs them (cmake/installed_files.cmake), staged
+# under folders whose names hold a space, quotes and words that a shell would run: all that the install
+# made goes, and with it every folder that it made; what the user changed or replaced stays, and is
+# named, and so does what is behind a link that stands in place of a folder of the install.
+uninstall() {
+  local build=$1 lib=$2 script weird record stage other said got want
+  script=$(dirname "$0")/../cmake/installed_files.cmake
+  weird="with space \`touch shell-word\` 'quoted' && true"
+  record=$work/$weird/installed-files.txt
+  mkdir -p "$work/$weird"
+  install_to() { DESTDIR=$1 cmake -DACTION=install -DBUILD_DIR="$build" -DLIST="$record" -DSTRIP=ON -P "$script" >/dev/null; }
+  remove() { cmake -DACTION=remove -DLIST="$record" -P "$script"; }
+  # A fresh stage: nothing is left of it, not even itself.
+  stage=$work/$weird/stage-fresh
+  if install_to "$stage" && [ -x "$stage/usr/local/bin/telemetry" ] && remove >/dev/null; then
+    same "make uninstall leaves nothing of a fresh stage, nor the stage" "$([ -e "$stage" ] || echo gone)" gone
+  else
+    wrong "make install or uninstall failed in $stage"
+    return
+  fi
+  # A stage that holds a folder of its own, and whose install a user changed: a file of theirs in
+  # place of the command, links to copies elsewhere in place of three folders of the install, and a
+  # file of theirs in a folder of the install.
+  stage=$work/$weird/stage-changed
+  other=$work/$weird/elsewhere
+  mkdir -p "$stage/usr/local/share" "$other"
+  install_to "$stage" || { wrong "make install failed in $stage"; return; }
+  local top=$stage/usr/local
+  echo mine >"$top/bin/telemetry"
+  for folder in share/man/man3 include/machineid "$lib/cmake/machineid"; do
+    mkdir -p "$other/$folder" && cp -a "$top/$folder/." "$other/$folder/" && rm -r "${top:?}/$folder" &&
+      ln -s "$other/$folder" "$top/$folder"
+  done
+  touch "$top/$lib/pkgconfig/another.pc"
+  said=$(remove)
+  got=$(cd "$stage" && find . -mindepth 1 -printf '%y %p\n' | sort; cat usr/local/bin/telemetry; cd "$other" && find . -type f | sort)
+  want=$(printf '%s\n' "d ./usr" "d ./usr/local" "d ./usr/local/bin" "d ./usr/local/include" \
+    "d ./usr/local/lib" "$(
+      [ "$lib" = lib ] || echo "d ./usr/local/$lib")" "d ./usr/local/$lib/cmake" "d ./usr/local/$lib/pkgconfig" \
+    "d ./usr/local/share" "d ./usr/local/share/man" "f ./usr/local/$lib/pkgconfig/another.pc" \
+    "f ./usr/local/bin/telemetry" "l ./usr/local/$lib/cmake/machineid" "l ./usr/local/include/machineid" \
+    "l ./usr/local/share/man/man3" | grep . | sort; echo mine; cd "$other" && find . -type f | sort)
+  same "make uninstall leaves what the user changed and what is behind links, and only the folders that hold them" \
+    "$got" "$want"
+  same "make uninstall names what it left" "$(grep -c '^-- Left: ' <<<"$said") $(grep -c 'bin/telemetry: it changed' <<<"$said")" \
+    "$(($(find "$other" -type f | wc -l) + 1)) 1"
+  same "no word of a path was run by a shell" "$(find "$work" -name shell-word | grep -c .)" 0
+  # The Makefile's commands pass each value as one word: its recipes, as make prints them, run by a
+  # shell whose cmake prints the words it is given.
+  local makefile
+  makefile=$(cd "$(dirname "$0")/.." && make -n install uninstall BUILD="$work/$weird/build" DESTDIR="$work/$weird/stage" \
+    PREFIX="$work/$weird/prefix" JOBS=2 2>&1)
+  got=$(cmake() { printf '[%s]' "DESTDIR=${DESTDIR:-}" "$@"; echo; } && eval "$makefile")
+  same "make install and uninstall give each path to cmake as one word" "$(grep -c -F -e "[-DCMAKE_INSTALL_PREFIX=$work/$weird/prefix]" \
+    -e "[DESTDIR=$work/$weird/stage][-DACTION=install][-DBUILD_DIR=$work/$weird/build/release]" \
+    -e "[-DLIST=$work/$weird/build/installed-files.txt]" <<<"$got")" 3
+}
+
 prefix() {
   local build=$1 consumer=$2 prefix=$work/prefix version libdir lib file extra stripped flags
   version=$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")
@@ -81,17 +139,7 @@ prefix() {
   same "cmake --install --strip leaves no symbols" \
     "$(symbols "$stripped/bin/telemetry") $(symbols "$stripped/$lib/libmachineid.so.$version")" "0 0"
   same "stripping keeps the command's build ID" "$("$elf" build-id "$stripped/bin/telemetry" | grep -c .)" 1
-  # make uninstall's removal of what make install recorded: every file of the install and the
-  # library's own folders, and nothing of anyone else's.
-  local files=$work/installed-files.txt
-  touch "$stripped/$lib/pkgconfig/another.pc"
-  if cmake -DACTION=record -DBUILD_DIR="$build" -DLIST="$files" -P "$(dirname "$0")/../cmake/installed_files.cmake" &&
-    cmake -DACTION=remove -DLIST="$files" -P "$(dirname "$0")/../cmake/installed_files.cmake" >/dev/null; then
-    same "make uninstall leaves what it did not install, and the folders it did not make alone" \
-      "$(cd "$stripped" && find . -type f; find . -name '*machineid*')" "./$lib/pkgconfig/another.pc"
-  else
-    wrong "make uninstall's record or removal failed"
-  fi
+  uninstall "$build" "$lib"
   same "the pkg-config file asks for no C++ library" "$(grep -c -- '-lstdc++' "$libdir/pkgconfig/machineid.pc")" 0
   python_module "$build" "$prefix" "$libdir" "$version"
 
