@@ -560,13 +560,49 @@ std::ostream& operator<<(std::ostream& out, const SystemdView& view) {
   return out << "{" << view.id << ", " << view.app << "}";
 }
 
-// The output of `command`, run by the shell; "(failed)" appended when it fails.
-std::string output_of(const std::string& command) {
-  std::string out;
-  if (FILE* p = ::popen(command.c_str(), "r")) {
-    for (char line[256]; std::fgets(line, sizeof line, p) != nullptr;) out += line;
-    if (::pclose(p) != 0) out += "(failed)";
+// The peers run with an environment of the test's own, never the caller's: a library that the
+// caller preloads (a build's faketime, say) or a variable of theirs must not change what a peer
+// answers.
+constexpr const char* kPeerEnvironment[] = {"PATH=/usr/bin:/bin", "LC_ALL=C", nullptr};
+constexpr std::string_view kCouldNotRun = "(could not run: ";
+
+// The output of the program `argv` (its standard error too where `with_errors`), run in
+// kPeerEnvironment; "(failed)" appended when it exits with another status than 0, and
+// "(could not run: ...)" when it could not be started or was killed, which no answer of a peer is.
+std::string output_of(const std::vector<std::string>& argv, bool with_errors = false) {
+  int pipe_ends[2];
+  if (::pipe(pipe_ends) != 0) return std::string(kCouldNotRun) + std::strerror(errno) + ")";
+  std::vector<char*> args;
+  for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+  args.push_back(nullptr);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(pipe_ends[1], STDOUT_FILENO);
+    if (with_errors) ::dup2(pipe_ends[1], STDERR_FILENO);
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    ::execve(args[0], args.data(), const_cast<char* const*>(kPeerEnvironment));
+    const std::string said = std::string(kCouldNotRun) + args[0] + ": " + std::strerror(errno) + ")";
+    (void)!::write(STDOUT_FILENO, said.data(), said.size());
+    ::_exit(127);
   }
+  ::close(pipe_ends[1]);
+  std::string out;
+  char buffer[256];
+  for (ssize_t n; (n = ::read(pipe_ends[0], buffer, sizeof buffer)) != 0;) {
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) break;
+    out.append(buffer, static_cast<size_t>(n));
+  }
+  ::close(pipe_ends[0]);
+  int status = 0;
+  if (child < 0) return std::string(kCouldNotRun) + "fork: " + std::strerror(errno) + ")";
+  while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+  }
+  if (out.starts_with(kCouldNotRun)) return out;
+  if (WIFSIGNALED(status))
+    return std::string(kCouldNotRun) + "killed by signal " + std::to_string(WTERMSIG(status)) + ": " + out + ")";
+  if (WEXITSTATUS(status) != 0) out += "(failed)";
   return out;
 }
 
@@ -591,8 +627,15 @@ struct ProbeReport {
 };
 
 ProbeReport libsystemd_report() {
-  std::istringstream lines(output_of("/probe " + std::string(kAppId)));
+  const std::string out = output_of({"/probe", std::string(kAppId)}, true);
   ProbeReport report;
+  // A probe that did not run gives no answer of libsystemd's, and says why in each.
+  if (out.starts_with(kCouldNotRun) || out.ends_with("(failed)")) {
+    const std::string why = "libsystemd's probe did not answer: " + out;
+    report.machine = report.boot = {why, why};
+    return report;
+  }
+  std::istringstream lines(out);
   for (std::string* line :
        {&report.machine.id, &report.machine.app, &report.boot.id, &report.boot.app, &report.credentials})
     std::getline(lines, *line);
@@ -616,7 +659,13 @@ std::string own_credentials() {
 SystemdView systemd_id128_view() {
   std::vector<std::string> results;
   for (const std::string& options : {std::string(), " --app-specific=" + std::string(kAppId)}) {
-    std::string out = output_of("/usr/bin/systemd-id128 machine-id" + options + " 2>&1");
+    std::vector<std::string> argv{"/usr/bin/systemd-id128", "machine-id"};
+    if (!options.empty()) argv.push_back(options.substr(1));
+    std::string out = output_of(argv, true);
+    if (out.starts_with(kCouldNotRun)) {
+      results.push_back("systemd-id128 did not answer: " + out);
+      continue;
+    }
     if (out.ends_with("(failed)")) out = error_of_text(out.substr(0, out.find('\n')));
     if (!out.empty() && out.back() == '\n') out.pop_back();
     results.push_back(out);

@@ -200,7 +200,10 @@ def in_tree(path, root, script, *arguments, user=None, binds=()):
     for host, place in binds:
         command += ["--bind", str(host), place]
     command += [str(root), sys.executable, script, *arguments]
-    environment = dict(os.environ, PYTHONPATH="/python", LD_LIBRARY_PATH="/python/lib", PYTHONDONTWRITEBYTECODE="1")
+    # An environment of the test's own: a library that the caller preloads, or a variable of theirs,
+    # must not change what the peer answers.
+    environment = {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "PYTHONPATH": "/python", "LD_LIBRARY_PATH": "/python/lib",
+                   "PYTHONDONTWRITEBYTECODE": "1"}
     run = subprocess.run(command, capture_output=True, text=True, env=environment)
     assert run.returncode == 0, run.stderr
     return run.stdout
