@@ -175,6 +175,12 @@ echo notes >"$clone/my-notes.txt"
 same "make dist in a clone: an untracked file is left out" \
   "$(tar -tzf "$("$clone/packaging/dist.sh" "$work/dist-untracked")" | grep -c my-notes.txt)" "0"
 rm "$clone/my-notes.txt"
+# A BUILD whose name a shell would split and run.
+weird="with space \`touch shell-word\` 'quoted' && true"
+mkdir -p "$work/$weird"
+make -s --no-print-directory -C "$clone" dist BUILD="$work/$weird/build" >"$work/weird.log" 2>&1
+same "make dist into a folder named with a space and shell words: the same release tarball, and no word run" \
+  "$(cmp -s "$tarball" "$work/$weird/build/dist/${tarball##*/}" && echo same) $(find "$work" -name shell-word | grep -c .)" "same 0"
 if command -v setpriv >/dev/null && [ "$(id -u)" = 0 ]; then
   # A clone that another user owns, which git would refuse to read for the user that runs make
   # dist, as after the README's chown for a user's run.
