@@ -87,6 +87,16 @@ bool drop_capabilities() {
   return ::syscall(SYS_capset, &header, none) == 0;
 }
 
+// True when `id` is among those that the map of this process's user namespace (/proc/self/uid_map
+// or gid_map) names: a process cannot become one that it does not.
+bool mapped(const char* map, unsigned id) {
+  std::ifstream lines(map);
+  for (unsigned long inside = 0, outside = 0, count = 0; lines >> inside >> outside >> count;) {
+    if (id >= inside && id - inside < count) return true;
+  }
+  return false;
+}
+
 std::string map_of(unsigned inside, unsigned outside) {
   return std::to_string(inside) + " " + std::to_string(outside) + " 1\n";
 }
@@ -190,6 +200,11 @@ bool remove_tree(const std::string& root, const std::vector<std::string>& borrow
 
 Entry::Entry(std::string root, const std::vector<std::string>& borrowed, std::optional<uid_t> user)
     : way_(support().way), root_(std::move(root)), user_(user) {
+  // Where root's own namespace does not map the user (a build run by `unshare -r`, say), the child
+  // is made the user in a user namespace of its own, as an ordinary user's child is.
+  if (way_ == Way::mount_namespace && user &&
+      !(mapped("/proc/self/uid_map", *user) && mapped("/proc/self/gid_map", *user)))
+    way_ = Way::user_namespace;
   for (const std::string& name : borrowed) binds_.emplace_back("/" + name, root_ + "/" + name);
   // Inside a user namespace the child is whom the maps make it: the test's user, or `user`.
   uid_map_ = map_of(user.value_or(::geteuid()), ::geteuid());
