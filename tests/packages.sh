@@ -304,9 +304,10 @@ usr/share/doc/libmachineid-dev/copyright
 usr/share/lintian/overrides/libmachineid-dev
 usr/share/man/man3/machineid.3.gz"
 # (The module's limited API is 3.11's, the oldest Python 3 of every release that it is built for,
-# which lintian asks the package not to declare.)
+# which lintian asks the package not to declare; dh_python3 then names python3 with no version, or
+# as ">= 3~", by release.)
 same "python3-machineid: fields" "$(field "${debs[5]}" Section),$(field "${debs[5]}" Depends | tr ',' '\n' |
-  sed 's/^ //; s/^libc6 (.*/libc6/' | sort -u | tr '\n' ' ')" "python,libc6 libmachineid1 (>= $version) python3 (>= 3~) python3:any "
+  sed 's/^ //; s/^libc6 (.*/libc6/; s/^python3 (>= 3~)$/python3/' | sort -u | tr '\n' ' ')" "python,libc6 libmachineid1 (>= $version) python3 python3:any "
 same "python3-machineid: files" "$(contents "${debs[5]}")" "usr/lib/python3/dist-packages/machineid/__init__.py
 usr/lib/python3/dist-packages/machineid/_machineid.abi3.so
 usr/lib/python3/dist-packages/machineid/_machineid.pyi
