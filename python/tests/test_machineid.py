@@ -194,12 +194,17 @@ def users():
 
 def in_tree(path, root, script, *arguments, user=None, binds=()):
     """Runs the Python file `script`, a path in the tree, in the tree with the module under test."""
+    return run_in_tree(path, root, [sys.executable, script, *arguments], user, binds)
+
+
+def run_in_tree(path, root, program, user=None, binds=()):
+    """Runs the command `program` in the tree; its output."""
     command = [path, "--system"]
     if user is not None:
         command += ["--as", str(user)]
     for host, place in binds:
         command += ["--bind", str(host), place]
-    command += [str(root), sys.executable, script, *arguments]
+    command += [str(root), *program]
     # An environment of the test's own: a library that the caller preloads, or a variable of theirs,
     # must not change what the peer answers.
     environment = {"PATH": "/usr/bin:/bin", "LC_ALL": "C", "PYTHONPATH": "/python", "LD_LIBRARY_PATH": "/python/lib",
@@ -209,14 +214,19 @@ def in_tree(path, root, script, *arguments, user=None, binds=()):
     return run.stdout
 
 
+def boot_binds(root, boot):
+    """The boot identifier file that holds `boot`, bound over the kernel's, if `boot` is given."""
+    if boot is None:
+        return []
+    (root.parent / "boot_id").write_bytes(boot)
+    os.chmod(root.parent / "boot_id", 0o644)
+    return [(root.parent / "boot_id", BOOT_ID_PATH.lstrip("/"))]
+
+
 def probe(path, root, user, boot=None):
-    binds = []
-    if boot is not None:
-        (root.parent / "boot_id").write_bytes(boot)
-        os.chmod(root.parent / "boot_id", 0o644)
-        binds.append((root.parent / "boot_id", BOOT_ID_PATH.lstrip("/")))
     library_name = "/python/lib/libmachineid.so.1" if os.environ.get("MACHINEID_LIBRARY") else "libmachineid.so.1"
-    return json.loads(in_tree(path, root, "/probe.py", str(APP_ID), library_name, user=user, binds=binds))
+    return json.loads(in_tree(path, root, "/probe.py", str(APP_ID), library_name, user=user,
+                              binds=boot_binds(root, boot)))
 
 
 def judged(answer):
@@ -321,3 +331,29 @@ def test_the_readme_program_prints_the_app_specific_identifier(tree):
     (tree / "readme.py").write_text(re.search(r"```python\n(.*?)```", readme, re.S).group(1))
     put(tree, "etc/machine-id", CONSTANTS["kIdFile"])
     assert in_tree(path, tree, "/readme.py").split()[0] == CONSTANTS["kAppOfId"].decode()
+
+
+@pytest.mark.parametrize("user", users(), ids=lambda user: "root" if user is None else f"user {user}")
+def test_the_library_on_musl_judges_every_file_as_this_build_does(tree, user):
+    """A C program linked statically against the library built on musl (MACHINEID_MUSL_PROBE, which
+    tests/musl.sh builds), beside this build's C library, on every file of the tables."""
+    path = runner()
+    program = os.environ.get("MACHINEID_MUSL_PROBE")
+    if not program:
+        pytest.skip("no program on musl is given (MACHINEID_MUSL_PROBE): tests/musl.sh builds one")
+    shutil.copy(program, tree / "musl_probe")
+    os.chmod(tree / "musl_probe", 0o755)
+
+    def compare(calls, what, boot=None):
+        c = probe(path, tree, user, boot=boot)["c"]
+        on_musl = json.loads(run_in_tree(path, tree, ["/musl_probe", APP_ID.hex], user, boot_binds(tree, boot)))
+        for call in calls:
+            assert (judged(on_musl[call]), on_musl[call].get("text")) == (judged(c[call]), c[call].get("text")), \
+                (call, what)
+
+    put(tree, "var/lib/dbus/machine-id", None)
+    for given in [c[0] for c in MACHINE_FILES] + [None, "folder", ("unreadable", CONSTANTS["kIdFile"])]:
+        put(tree, "etc/machine-id", given)
+        compare(("machine", "app", "app_text", "get"), given)
+    for case in BOOT_FILES:
+        compare(("boot", "boot_app"), case[0], boot=case[0])
