@@ -73,7 +73,8 @@ enum class Stderr {
   pipe,
   pipe_without_reader,
   closed,
-  full_pipe,  // non-blocking, and already full when the command starts, and never read
+  full_pipe,               // non-blocking, and already full when the command starts, and never read
+  file_that_may_not_grow,  // a regular file, under a file size limit of 0
 };
 
 struct RunOptions {
@@ -225,6 +226,12 @@ class EndToEnd : public sandbox::TreeTest {
     if (options.stdout_kind == Stdout::file_that_may_not_grow) {
       dev_full = ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
+    int err_file = -1;
+    if (options.stderr_kind == Stderr::file_that_may_not_grow) {
+      err_file = ::open((root_ / "stderr").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    }
+    const bool may_not_grow =
+        options.stdout_kind == Stdout::file_that_may_not_grow || options.stderr_kind == Stderr::file_that_may_not_grow;
 
     std::vector<std::string> words;
     // Each run has a log of its own: runs in one tree may overlap.
@@ -266,7 +273,7 @@ class EndToEnd : public sandbox::TreeTest {
       if (options.stderr_kind == Stderr::closed) {
         ::close(2);
       } else {
-        ::dup2(err[1], 2);
+        ::dup2(options.stderr_kind == Stderr::file_that_may_not_grow ? err_file : err[1], 2);
       }
       if (!options.memory_cgroup.empty()) {
         const std::string self = std::to_string(::getpid());
@@ -275,7 +282,7 @@ class EndToEnd : public sandbox::TreeTest {
         ::close(procs);
       }
       if (!entry.enter()) ::_exit(125);
-      if (options.stdout_kind == Stdout::file_that_may_not_grow) {
+      if (may_not_grow) {
         ::signal(SIGXFSZ, SIG_DFL);
         const rlimit none{0, 0};
         if (::setrlimit(RLIMIT_FSIZE, &none) != 0) ::_exit(126);
@@ -295,6 +302,7 @@ class EndToEnd : public sandbox::TreeTest {
     ::close(out[1]);
     ::close(err[1]);
     if (dev_full >= 0) ::close(dev_full);
+    if (err_file >= 0) ::close(err_file);
     if (full) wait_until_waiting(root_ / log.substr(1), pid);
 
     std::vector<pollfd> open;
@@ -616,6 +624,7 @@ TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
       {"a pipe without a reader", Stderr::pipe_without_reader, {}, false},
       {"closed", Stderr::closed, {}, false},
       {"a full pipe, never read", Stderr::full_pipe, {}, false},
+      {"a file that may not grow (ulimit -f 0)", Stderr::file_that_may_not_grow, {}, false},
       {"a pipe without a reader, the mask refused", Stderr::pipe_without_reader, {SYS_rt_sigprocmask}, true},
   };
   for (const auto& c : cases) {
@@ -939,6 +948,26 @@ TEST_F(Traced, FinishesTheLineAfterAFailedOrShortWrite) {
     EXPECT_EQ(o.out, c.want);
     EXPECT_EQ(o.err, "");
     EXPECT_EQ(o.status, kExited0);
+  }
+}
+
+// The panic's text likewise: an interrupted write is repeated, and a short one continued, so that
+// standard error gets the whole text, after what the injected short write took (nothing).
+TEST_F(Traced, FinishesThePanicsTextAfterAnInterruptedOrShortWrite) {
+  fs::remove(root_ / kPrimary);
+  fs::remove(root_ / kFallback);
+  const Outcome whole = run({.strace_options = {"-e", "trace=write"}});
+  ASSERT_EQ(whole.status, kExited2);
+  ASSERT_TRUE(whole.err.starts_with("panic: ")) << whole.err;
+  const struct {
+    const char* injection;
+    size_t lost;
+  } cases[] = {{"write:error=EINTR:when=1", 0}, {"write:error=EINTR:when=1..3", 0}, {"write:retval=7:when=1", 7}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.injection);
+    const Outcome o = run({.strace_options = {"-e", "trace=write", "-e", std::string("inject=") + c.injection}});
+    EXPECT_EQ(o.err, whole.err.substr(c.lost));
+    EXPECT_EQ(o.status, kExited2);
   }
 }
 
