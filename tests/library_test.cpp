@@ -261,6 +261,18 @@ TEST(CppInterface, Id128IsAValue) {
   EXPECT_EQ((machineid::Id128{kAppIdBytes, std::make_error_code(std::errc::io_error)}.error.value()), EIO);
 }
 
+// An app ID that did not parse gives no app-specific identifier, of the machine or of the boot,
+// whatever the files hold: its error, EINVAL, before any file is read.
+TEST(CppInterface, AnAppIdThatDidNotParseGivesNoIdentifier) {
+  for (const char* text : {"x", "", "8e5c8f2a7e0d4c42", "8e5c8f2a7e0d4c42a1c2b3d4e5f6071g"}) {
+    SCOPED_TRACE(text);
+    const machineid::Id128 app_id = machineid::parse(text);
+    for (const machineid::Id128& got : {machineid::app_specific(app_id), machineid::boot_app_specific(app_id)}) {
+      EXPECT_EQ(got, (machineid::Id128{{}, machineid::Error(EINVAL)}));
+    }
+  }
+}
+
 // The helpers of values in C: equality, the null identifier, and NULL, which both take for the null
 // identifier.
 TEST(CInterface, ComparesIdentifiers) {
@@ -823,11 +835,12 @@ TEST_F(LibraryTest, BootIdentifierAgreesWithLibsystemd) {
   struct Case {
     std::string what;
     Covers covers;
+    bool without_proc = false;  // where 257 says ENOSYS, which an older libsystemd does not
   };
   std::vector<Case> cases = {
       {"the system's own", {}},
       {"missing from /proc", {{(fixtures / "empty").string(), "proc/sys/kernel/random"}}},
-      {"missing, /proc no process file system", {{(fixtures / "empty").string(), "proc"}}},
+      {"missing, /proc no process file system", {{(fixtures / "empty").string(), "proc"}}, true},
       {"a folder", {{(fixtures / "folder").string(), "proc/sys/kernel/random"}}},
       {"unreadable",
        {{file("unreadable", testing_cases::kBootIdFiles[0].contents, fs::perms::none),
@@ -856,9 +869,8 @@ TEST_F(LibraryTest, BootIdentifierAgreesWithLibsystemd) {
     const SystemdView ours{got[2], got[3]};
     if (kSystemdVersion < 257) {
       for (auto [wanted, found] : {std::pair{&want.id, &ours.id}, std::pair{&want.app, &ours.app}}) {
-        if ((*wanted == error(EINVAL) && *found == error(EUCLEAN)) ||
-            (*wanted == error(ENOENT) && *found == error(ENOSYS)))
-          *wanted = *found;
+        if (*wanted == error(EINVAL) && *found == error(EUCLEAN)) *wanted = *found;
+        if (*wanted == error(ENOENT) && c.without_proc) *wanted = error(ENOSYS);
       }
       if (want.id == null_id && ours.id == error(ENOMEDIUM)) want = ours;
     }
