@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <chrono>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -182,12 +183,16 @@ TEST_F(CheckedIdTest, ReadsNoMoreThanItNeeds) {
   std::filesystem::create_directory(path("directory"));
   EXPECT_EQ(judged(path("directory")), "machineid: read " + path("directory") + ": is a directory");
 
-  // A writer that hands the identifier over in pieces.
+  // A writer that hands the identifier over in pieces, a pause after each, so that every read of
+  // the reader finds one piece: a reader that stops at its first read sees a part.
   const std::string fifo = path("fifo");
   ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
   std::thread writer([&] {
     std::ofstream out(fifo, std::ios::binary);
-    for (const char c : kIdFile) out.put(c).flush();
+    for (const char c : kIdFile) {
+      out.put(c).flush();
+      std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
   });
   EXPECT_EQ(judged(fifo), "an identifier");
   writer.join();

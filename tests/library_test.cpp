@@ -963,6 +963,38 @@ TEST_F(LibraryTest, ALargeIdentifierIsHeldOnce) {
   EXPECT_EQ(got, want);
 }
 
+// A large file whose identifier trims short: every call gives back all the pages that its read
+// mapped, as many as its room grew to, not only as many as the file filled (which is a whole number
+// of pages, the room a page more); the memory of the process is the same after each call as after
+// the first.
+TEST_F(LibraryTest, GivesBackAllTheRoomOfALargeFileThatTrimsShort) {
+  constexpr size_t kSize = size_t{1} << 20;
+  const std::string id_line = std::string(testing_cases::kId) + "\n";
+  const std::string blanks((kSize - id_line.size()) / 2, ' ');
+  put("var/lib/dbus/machine-id", blanks + id_line + std::string(kSize - id_line.size() - blanks.size(), ' '));
+  const auto got = in_tree([] {
+    const auto mapped = [] {
+      std::ifstream statm("/proc/self/statm");
+      size_t pages = 0;
+      statm >> pages;
+      return pages;
+    };
+    const auto one_of_each = [] {
+      machineid_lookup c_lookup{};
+      const int returned = machineid_get(&c_lookup);
+      const std::string id = returned == 0 ? std::string(c_lookup.id, c_lookup.length) : "error";
+      machineid_release(&c_lookup);
+      return id + " " + machineid::get().id;
+    };
+    const std::string first = one_of_each();
+    const size_t after_the_first = mapped();
+    for (int i = 0; i < 4; ++i) one_of_each();
+    return std::vector<std::string>{first, std::to_string(mapped() - after_the_first) + " pages more"};
+  });
+  const std::string id(testing_cases::kId);
+  EXPECT_EQ(got, (std::vector<std::string>{id + " " + id, "0 pages more"}));
+}
+
 // The library's own want of memory, told apart from a file larger than memory. The heap of a child
 // is used up under a limit of its address space, but for two small blocks given back: the library
 // has no room to copy a short identifier into, and says so (ENOMEM, its own failure text, which its
