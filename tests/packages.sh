@@ -40,8 +40,8 @@ work=$(scratch packages)
 #     for both, and an override cannot name the tags for every release (a tag that a release's
 #     lintian does not know is an error in its overrides); and Debian 12's lintian, older than the
 #     Static-Built-Using field (which Debian 12's dpkg knows), calling it unknown where the command
-#     holds libgcc's code, as on 32-bit ARM: in the command's package, and in its debug package,
-#     which can have no overrides;
+#     or the shared library holds libgcc's code, as on 32-bit ARM: in their packages, and in their
+#     debug packages, which can have no overrides;
 #   blhc --all: nothing, but that the links lack -fPIE -pie, which gcc makes by default on Debian
 #     (dpkg-buildflags adds no such flag), and which the command asks for as -static-pie (or cannot
 #     have, where the C library starts no static PIE).
@@ -56,7 +56,7 @@ tools() {
     grep -vE '^I: [a-z0-9.+-]+( source)?: unused-override [a-z0-9-]+( |$)' |
     grep -vxE 'N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?' |
     grep -vxE 'P: telemetry source: redundant-(priority-optional|rules-requires-root-no)-field( \[debian/control:[0-9]+\])?' |
-    grep -vxE 'W: telemetry(-dbgsym)?: unknown-field Static-Built-Using')
+    grep -vxE 'W: (telemetry|libmachineid1)(-dbgsym)?: unknown-field Static-Built-Using')
   if [ -z "$unexplained" ]; then
     ok "lintian --pedantic -E -I --display-experimental: nothing but the overrides$([ -n "$said" ] && printf ', of:\n%s' "$said")"
   else
@@ -72,6 +72,19 @@ tools() {
   else
     wrong "blhc --all said:"$'\n'"$unexplained"
   fi
+}
+
+# built_using DIR DEB DBGSYM TRIPLET: the check that DEB's Static-Built-Using names the source
+# packages whose code its program holds, as the debug symbols of DBGSYM (its program's symbol table)
+# show it, read by the tools of TRIPLET; where it holds none, the field is empty.
+built_using() {
+  local dir=$1 deb=$2 dbgsym=$3 triplet=$4 root debug
+  root=$(scratch debug-symbols)
+  dpkg-deb -x "$dir/$dbgsym" "$root"
+  debug=$(find "$root/usr/lib/debug/.build-id" -name '*.debug' | head -1)
+  same "${deb%%_*}: Static-Built-Using, the source packages whose code its debug symbols show" \
+    "$(dpkg-deb -f "$dir/$deb" Static-Built-Using)" \
+    "$("$source_dir/packaging/static-built-using.sh" "$debug" "$triplet-gcc" "$triplet-nm")"
 }
 
 cross() {
@@ -96,6 +109,12 @@ cross() {
     same "${deb##*/} is for" "$(dpkg-deb -f "$deb" Architecture)" "$arch"
   done
   tools "$work/out"
+  local triplet version
+  triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
+  version=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)
+  for package in telemetry libmachineid1; do
+    built_using "$work/out" "${package}_${version}_$arch.deb" "$package-dbgsym_${version}_$arch.deb" "$triplet"
+  done
   # The packaged command, run by the end-to-end tests as they run the build's own.
   dpkg-deb -x "$work"/out/telemetry_*_"$arch".deb "$work/root"
   checks=EndToEnd.PrintsTheTrimmedIdentifier count=1
@@ -212,7 +231,41 @@ if [ -n "${TELEMETRY_DEBIAN_PACKAGES:-}" ]; then
 else
   rpms_only=""
 fi
-DEB_BUILD_OPTIONS=nocheck "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" >"$work/tarball.log" 2>&1 &
+# That build sees the static C and C++ libraries only where the spec asks for them, as a Fedora
+# buildroot has glibc-static and libstdc++-static only when they are BuildRequires: each archive
+# that the spec does not ask for is taken out of its folder, in a mount namespace of the build's own
+# (root's, or a user namespace's), by an overlay whose upper layer holds a whiteout of its name.
+hidden=()
+for pair in "glibc-static:$(gcc -print-file-name=libc.a)" "libstdc++-static:$(g++ -print-file-name=libstdc++.a)"; do
+  grep -qx "BuildRequires: *${pair%%:*}" "$source_dir/packaging/telemetry.spec" || hidden+=("$(realpath "${pair#*:}")")
+done
+namespace=(unshare --mount)
+[ "$(id -u)" = 0 ] || namespace+=(--map-root-user)
+# without_unasked_archives COMMAND...: COMMAND, without the archives of `hidden`.
+# shellcheck disable=SC2016 # the inner shell's own words
+without_unasked_archives() {
+  "${namespace[@]}" sh -c 'layers=$1 n=$2; shift 2
+    while [ "$n" -gt 0 ]; do
+      layer=$(mktemp -d "$layers/layer-XXXXXX") && mkdir "$layer/upper" "$layer/work" &&
+        mknod "$layer/upper/${1##*/}" c 0 0 && folder=${1%/*} &&
+        mount -t overlay overlay -o "lowerdir=$folder,upperdir=$layer/upper,workdir=$layer/work" "$folder" &&
+        [ ! -e "$1" ] || { echo "could not take $1 away"; exit 1; }
+      shift; n=$((n - 1))
+    done
+    exec "$@"' - "$(scratch layers)" "${#hidden[@]}" "${hidden[@]}" "$@"
+}
+if [ ${#hidden[@]} = 0 ]; then
+  ok "the RPMs from the tarball are built with the static C and C++ libraries, which the spec asks for"
+  build_from_tarball() { "$@"; }
+elif said=$(without_unasked_archives true 2>&1); then
+  ok "the RPMs from the tarball are built without the archives that the spec does not ask for: ${hidden[*]}"
+  build_from_tarball() { without_unasked_archives "$@"; }
+else
+  skip "the RPMs built without the static libraries that the spec does not ask for (they cannot be taken away here: $said)"
+  build_from_tarball() { "$@"; }
+fi
+DEB_BUILD_OPTIONS=nocheck build_from_tarball "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" \
+  >"$work/tarball.log" 2>&1 &
 # shellcheck disable=SC2086 # no option is no word
 "$clone/packaging/package.sh" $rpms_only "$out" >"$work/clone.log" 2>&1 || { cat "$work/clone.log"; echo "no packages were built"; exit 1; }
 
@@ -249,7 +302,9 @@ rpms=("telemetry-$version-1.$rpm_arch.rpm" "libmachineid-$version-1.$rpm_arch.rp
 if [ -f "$out/${rpms[0]}" ]; then packages+=("${rpms[@]}"); else skip "the RPMs (rpmbuild is not installed)"; fi
 for package in "${packages[@]}"; do
   case $package in *.rpm) ;; *) continue ;; esac
-  if cmp -s "$out/$package" "$work/out-tarball/$package"; then ok "the same bytes from the tarball in another folder: $package"; else
+  if [ ! -f "$work/out-tarball/$package" ]; then
+    wrong "$package was not built from the tarball in another folder: $(grep -m3 -E ': (fatal )?error: |cannot find -l|collect2' "$work/tarball.log")"
+  elif cmp -s "$out/$package" "$work/out-tarball/$package"; then ok "the same bytes from the tarball in another folder: $package"; else
     wrong "$package from the tarball in another folder differs (its log: $(tail -3 "$work/tarball.log"))"
   fi
 done
@@ -269,6 +324,8 @@ contents() { dpkg-deb -c "$out/$1" | awk '{ print $6 }' | grep -v '/$' | sed 's|
 multiarch=$(dpkg-architecture -a"$deb_arch" -qDEB_HOST_MULTIARCH 2>/dev/null)
 same "telemetry: fields" "$(field "${debs[0]}" Package),$(field "${debs[0]}" Architecture),$(field "${debs[0]}" Section)" \
   "telemetry,$deb_arch,utils"
+same "telemetry: Multi-Arch" "$(field "${debs[0]}" Multi-Arch)" "foreign"
+for at in 0 2; do built_using "$out" "${debs[$at]}" "${debs[$at + 1]}" "$(dpkg-architecture -qDEB_HOST_GNU_TYPE)"; done
 same "telemetry: depends on nothing" "$(field "${debs[0]}" Depends)$(field "${debs[0]}" Pre-Depends)" ""
 same "telemetry: maintainer" "$(field "${debs[0]}" Maintainer)" "The telemetry maintainers <maintainers@telemetry.invalid>"
 same "telemetry: files" "$(contents "${debs[0]}")" "usr/bin/telemetry
