@@ -114,13 +114,14 @@ matrix: testing
 	.ci/matrix $(call q,$(MATRIX)) $(call q,$(TESTING)/tests/e2e_tests)
 
 # Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/TRIPLET.cmake),
-# and the whole suite run under qemu-user.
+# and the whole suite run under qemu-user; with LABELS, the tests of those labels alone (a regular
+# expression: LABELS=packages runs the package test).
 cross:
 	triplet=$$(bash -c '. .ci/lib.sh && gnu_triplet "$$1"' - $(call q,$(ARCH))) && [ -n "$$triplet" ] && \
 	  cmake -S . -B $(call q,$(CROSS)) -DCMAKE_TOOLCHAIN_FILE="cmake/$$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
 	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
 	cmake --build $(call q,$(CROSS)) -j $(call q,$(JOBS))
-	tests/run.sh $(call q,$(CROSS)) $(call q,$(JOBS)) --label-exclude sources
+	tests/run.sh $(call q,$(CROSS)) $(call q,$(JOBS)) --label-exclude sources $(if $(LABELS),--label-regex $(call q,$(LABELS)))
 
 # make cross for every machine that Debian releases for but this one, several at a time, and i386
 # natively too where the kernel runs it.
