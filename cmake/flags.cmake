@@ -2,6 +2,7 @@
 # The compiler and linker options of every target of the project, kept apart from what the user's
 # own flags (CMAKE_CXX_FLAGS, a distribution's) bring; all are added to targets PRIVATE.
 include(CheckCXXSourceCompiles)
+include(CheckCXXCompilerFlag)
 
 # The machine the compiler makes code for, from the macros it predefines with the flags of the build,
 # whatever the toolchain calls the processor: the row of cmake/machines.txt, whose header names
@@ -71,10 +72,21 @@ else()
 endif()
 
 # What the command's code needs on top when it runs without the C library: no unwind tables, as
-# nothing unwinds; the machine's options (cmake/machines.txt says why each); and the header of the
-# machine's half of the entry.
+# nothing unwinds; the machine's options (cmake/machines.txt says why each), but one that the
+# compiler does not use for that machine, which says so (clang 19 makes no linker relaxation for
+# loongarch64, so has none to turn off); and the header of the machine's half of the entry.
+set(own_entry_machine_options "")
+foreach(option IN LISTS machine_OWN_ENTRY)
+  string(MAKE_C_IDENTIFIER "TELEMETRY_COMPILER_USES${option}" uses)
+  check_cxx_compiler_flag(${option} ${uses})
+  if(${uses})
+    list(APPEND own_entry_machine_options ${option})
+  else()
+    message(STATUS "telemetry: ${option} is left out of the own entry's options: the compiler does not use it here")
+  endif()
+endforeach()
 set(TELEMETRY_OWN_ENTRY_OPTIONS -fno-asynchronous-unwind-tables -fno-unwind-tables -fvisibility=hidden
-    ${machine_OWN_ENTRY} -DTELEMETRY_MACHINE_HEADER=<linux_${TELEMETRY_MACHINE}.h>)
+    ${own_entry_machine_options} -DTELEMETRY_MACHINE_HEADER=<linux_${TELEMETRY_MACHINE}.h>)
 # (Not every compiler driver turns -static-pie into all that it means for the linker: gcc 12 for
 # riscv64 still asks for a dynamic loader, so that is said outright.)
 # Every segment is aligned to the largest page of the machine's kernels, so that one with such pages
