@@ -973,11 +973,16 @@ TEST_F(LibraryTest, GivesBackAllTheRoomOfALargeFileThatTrimsShort) {
   const std::string blanks((kSize - id_line.size()) / 2, ' ');
   put("var/lib/dbus/machine-id", blanks + id_line + std::string(kSize - id_line.size() - blanks.size(), ' '));
   const auto got = in_tree([] {
+    // The bytes of the process's mappings, as its own map lists them (which an emulator keeps for
+    // the program alone, without its own memory).
     const auto mapped = [] {
-      std::ifstream statm("/proc/self/statm");
-      size_t pages = 0;
-      statm >> pages;
-      return pages;
+      std::ifstream maps("/proc/self/maps");
+      size_t bytes = 0;
+      for (std::string line; std::getline(maps, line);) {
+        const size_t dash = line.find('-');
+        bytes += std::stoull(line.substr(dash + 1), nullptr, 16) - std::stoull(line.substr(0, dash), nullptr, 16);
+      }
+      return bytes;
     };
     const auto one_of_each = [] {
       machineid_lookup c_lookup{};
@@ -989,10 +994,13 @@ TEST_F(LibraryTest, GivesBackAllTheRoomOfALargeFileThatTrimsShort) {
     const std::string first = one_of_each();
     const size_t after_the_first = mapped();
     for (int i = 0; i < 4; ++i) one_of_each();
-    return std::vector<std::string>{first, std::to_string(mapped() - after_the_first) + " pages more"};
+    const size_t after_more = mapped();
+    return std::vector<std::string>{first, after_more == after_the_first
+                                               ? "as much mapped"
+                                               : std::to_string(after_more - after_the_first) + " bytes more"};
   });
   const std::string id(testing_cases::kId);
-  EXPECT_EQ(got, (std::vector<std::string>{id + " " + id, "0 pages more"}));
+  EXPECT_EQ(got, (std::vector<std::string>{id + " " + id, "as much mapped"}));
 }
 
 // The library's own want of memory, told apart from a file larger than memory. The heap of a child
