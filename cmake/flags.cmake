@@ -2,7 +2,6 @@
 # The compiler and linker options of every target of the project, kept apart from what the user's
 # own flags (CMAKE_CXX_FLAGS, a distribution's) bring; all are added to targets PRIVATE.
 include(CheckCXXSourceCompiles)
-include(CheckCXXCompilerFlag)
 
 # The machine the compiler makes code for, from the macros it predefines with the flags of the build,
 # whatever the toolchain calls the processor: the row of cmake/machines.txt, whose header names
@@ -77,9 +76,14 @@ endif()
 # loongarch64, so has none to turn off); and the header of the machine's half of the entry.
 set(own_entry_machine_options "")
 foreach(option IN LISTS machine_OWN_ENTRY)
-  string(MAKE_C_IDENTIFIER "TELEMETRY_COMPILER_USES${option}" uses)
-  check_cxx_compiler_flag(${option} ${uses})
-  if(${uses})
+  set(target_option "")
+  if(CMAKE_CXX_COMPILER_TARGET)
+    set(target_option --target=${CMAKE_CXX_COMPILER_TARGET})
+  endif()
+  execute_process(COMMAND ${CMAKE_CXX_COMPILER} ${target_option} ${option} -c -x c++ /dev/null -o /dev/null
+                  OUTPUT_QUIET ERROR_VARIABLE said)
+  string(FIND "${said}" "argument unused during compilation: '${option}'" unused)
+  if(unused EQUAL -1)
     list(APPEND own_entry_machine_options ${option})
   else()
     message(STATUS "telemetry: ${option} is left out of the own entry's options: the compiler does not use it here")
