@@ -27,6 +27,7 @@
 #include <functional>
 #include <iostream>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -951,6 +952,13 @@ TEST_F(Traced, FinishesTheLineAfterAFailedOrShortWrite) {
   }
 }
 
+// The panic's text with each frame's address left out: a frame outside the executable (the C
+// library's, where the command is linked with it dynamically, as under the sanitizers) lies
+// elsewhere in each run.
+std::string without_addresses(const std::string& text) {
+  return std::regex_replace(text, std::regex("(#[0-9]+) 0x[0-9a-f]+"), "$1");
+}
+
 // The panic's text likewise: an interrupted write is repeated, and a short one continued, so that
 // standard error gets the whole text, after what the injected short write took (nothing).
 TEST_F(Traced, FinishesThePanicsTextAfterAnInterruptedOrShortWrite) {
@@ -966,7 +974,7 @@ TEST_F(Traced, FinishesThePanicsTextAfterAnInterruptedOrShortWrite) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.injection);
     const Outcome o = run({.strace_options = {"-e", "trace=write", "-e", std::string("inject=") + c.injection}});
-    EXPECT_EQ(o.err, whole.err.substr(c.lost));
+    EXPECT_EQ(without_addresses(o.err), without_addresses(whole.err.substr(c.lost)));
     EXPECT_EQ(o.status, kExited2);
   }
 }
