@@ -231,10 +231,10 @@ if [ -n "${TELEMETRY_DEBIAN_PACKAGES:-}" ]; then
 else
   rpms_only=""
 fi
-# That build sees the static C and C++ libraries only where telemetry.spec asks for them, as a Fedora
-# buildroot has glibc-static and libstdc++-static only when they are BuildRequires: each archive
-# that telemetry.spec does not ask for is taken out of its folder, in a mount namespace of the build's own
-# (root's, or a user namespace's), by an overlay whose upper layer holds a whiteout of its name.
+# That build sees the static C and C++ libraries only where the RPMs' BuildRequires name them, as a
+# Fedora buildroot has glibc-static and libstdc++-static only then: each archive that they do not
+# name is taken out of its folder, in a mount namespace of the build's own (root's, or a user
+# namespace's), by an overlay whose upper layer holds a whiteout of its name.
 hidden=()
 for pair in "glibc-static:$(gcc -print-file-name=libc.a)" "libstdc++-static:$(g++ -print-file-name=libstdc++.a)"; do
   grep -qx "BuildRequires: *${pair%%:*}" "$source_dir/packaging/telemetry.spec" || hidden+=("$(realpath "${pair#*:}")")
@@ -255,13 +255,13 @@ without_unasked_archives() {
     exec "$@"' - "$(scratch layers)" "${#hidden[@]}" "${hidden[@]}" "$@"
 }
 if [ ${#hidden[@]} = 0 ]; then
-  ok "the RPMs from the tarball are built with the static C and C++ libraries, which telemetry.spec asks for"
+  ok "the RPMs from the tarball are built with the static C and C++ libraries, which the BuildRequires name"
   build_from_tarball() { "$@"; }
 elif said=$(without_unasked_archives true 2>&1); then
-  ok "the RPMs from the tarball are built without the archives that telemetry.spec does not ask for: ${hidden[*]}"
+  ok "the RPMs from the tarball are built without the archives that the BuildRequires do not name: ${hidden[*]}"
   build_from_tarball() { without_unasked_archives "$@"; }
 else
-  skip "the RPMs built without the static libraries that telemetry.spec does not ask for (they cannot be taken away here: $said)"
+  skip "the RPMs built without the static libraries that the BuildRequires do not name (they cannot be taken away here: $said)"
   build_from_tarball() { "$@"; }
 fi
 DEB_BUILD_OPTIONS=nocheck build_from_tarball "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" \
