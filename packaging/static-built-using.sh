@@ -1,15 +1,16 @@
 #!/bin/sh
 # SPDX-License-Identifier: MIT
-# Names the source packages whose code the static executable EXE holds, as Debian's
-# Static-Built-Using field lists them ("glibc (= 2.36-9), gcc-12 (= 12.2.0-14)"): the C library's,
-# where the command is the program on the C library, and the compiler's support library's
-# (libgcc), where it holds routines of it, as 32-bit ARM's division. Nothing for an own entry that
-# holds only the project's code. CC names the compiler of the build, NM the nm of its machine.
+# Names the source packages whose code FILE holds, the static executable or the shared library
+# (linked with -static-libgcc), as Debian's Static-Built-Using field lists them ("glibc (= 2.36-9),
+# gcc-12 (= 12.2.0-14)"): the C library's, where the command is the program on the C library, and
+# the compiler's support library's (libgcc), where it holds routines of it, as 32-bit ARM's
+# division or arm64's atomics. Nothing for a file that holds only the project's code. CC names the
+# compiler of the build, NM the nm of its machine.
 #
-# Usage: packaging/static-built-using.sh EXE CC NM
+# Usage: packaging/static-built-using.sh FILE CC NM
 set -eu
 export LC_ALL=C
-exe=$1 cc=$2 nm=$3
+file=$1 cc=$2 nm=$3
 defined() { "$nm" --defined-only "$1" 2>/dev/null | awk 'NF == 3 { print $3 }' | sort -u; }
 source_of() {  # FILE: the source package and version of the package that holds FILE
   package=$(dpkg -S "$(readlink -f "$1")" | sed -n '1s/: .*//p')
@@ -17,7 +18,7 @@ source_of() {  # FILE: the source package and version of the package that holds 
 }
 names=$(mktemp)
 trap 'rm -f "$names"' EXIT
-defined "$exe" >"$names"
+defined "$file" >"$names"
 sources=""
 if grep -qx '__libc_start_main' "$names"; then
   sources=$(source_of "$("$cc" -print-file-name=libc.a)")
