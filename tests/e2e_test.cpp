@@ -59,6 +59,20 @@ struct Outcome {
   bool timed_out = false;  // it had not ended after 30 seconds, and was killed
 };
 
+// A build for coverage writes its counts into the build folder as the user that runs it; run as
+// another user it cannot, and its run time says so on standard error ("profiling:FILE:Cannot
+// open"), which is none of the command's: those lines are left out.
+std::string without_notes_of_coverage(const std::string& err) {
+  std::string kept;
+  std::istringstream lines(err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.starts_with("profiling:") && line.ends_with(":Cannot open")) continue;
+    kept += line;
+    if (!lines.eof()) kept += '\n';
+  }
+  return kept;
+}
+
 // How the command's standard output is set up.
 enum class Stdout {
   pipe,
@@ -341,6 +355,7 @@ class EndToEnd : public sandbox::TreeTest {
       o.trace = contents_of(root_ / log.substr(1));
       fs::remove(root_ / log.substr(1));
     }
+    o.err = without_notes_of_coverage(o.err);
     return o;
   }
 

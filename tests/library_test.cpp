@@ -639,7 +639,9 @@ struct ProbeReport {
 };
 
 ProbeReport libsystemd_report() {
-  const std::string out = output_of({"/probe", std::string(kAppId)}, true);
+  // (Its standard error is the test's: a build for coverage has the probe's run time say there that
+  // it cannot write its counts as another user.)
+  const std::string out = output_of({"/probe", std::string(kAppId)});
   ProbeReport report;
   // A probe that did not run gives no answer of libsystemd's, and says why in each.
   if (out.starts_with(kCouldNotRun) || out.ends_with("(failed)")) {
