@@ -3,7 +3,7 @@
 # Runs the tests of BUILD_DIR with CTest, which shows a test's output only when it fails; then why
 # each test that did not run was skipped, and each part that a test which ran left out ("skipped
 # NAME: REASON", "skipped NAME, in part: REASON"; a reason that several tests share once, as
-# "skipped COUNT tests PATTERN: REASON", or with their names where they have nothing in common),
+# "skipped COUNT tests PATTERN: REASON", or with their names where they have little in common),
 # how many tests ran and how many skipped, and CTest's summary line again, so that it closes the
 # log. CTEST_OPTIONs choose the tests (--label-regex, --label-exclude, ...).
 #
@@ -76,9 +76,9 @@ status=${PIPESTATUS[0]}
         continue
       }
       for (i = 1; i <= n; i++) names[i] = members[key, i]
-      # (Names with nothing in common are listed instead.)
+      # (Names with little in common, less than four characters, are listed instead.)
       shown = pattern(names, n)
-      if (shown == "*") { shown = names[1]; for (i = 2; i <= n; i++) shown = shown ", " names[i] }
+      if (length(shown) < 5) { shown = names[1]; for (i = 2; i <= n; i++) shown = shown ", " names[i] }
       printf "skipped %d tests %s%s: %s\n", n, shown, part[1], part[2]
     }
     if (counts != "") print counts
