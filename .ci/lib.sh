@@ -1,7 +1,8 @@
 # shellcheck shell=bash disable=SC2034 # its variables are the sourcing script's to read
 # SPDX-License-Identifier: MIT
 # Sourced by CI's scripts and the Makefile: the machines of the command's own entry, from the one
-# table of them (cmake/machines.txt), and the processor time that a shell's `times` reported.
+# table of them (cmake/machines.txt), the owners of a tree kept and put back, and the processor
+# time that a shell's `times` reported.
 
 machine_table=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/machines.txt
 # The table's rows, "DEBIAN TRIPLET QEMU HEADER ..." one a line.
@@ -42,6 +43,23 @@ release_has_cross_compiler() { apt-cache show --no-all-versions "g++-$(gnu_tripl
 why_no_cross_compiler() {
   has_cross_compiler "$1" || release_has_cross_compiler "$1" ||
     echo "$1: Debian $(. /etc/os-release && echo "$VERSION_CODENAME") has no cross g++ for it (g++-$(gnu_triplet "$1")); the root of a release that has one builds it"
+}
+
+# The owners of a tree, kept and put back: the run of the suite as an ordinary user gives that user
+# the tree, which is then handed back as it was, each file to its owner, a link changed itself and
+# never what it leads to.
+# save_owners LISTS TREE [PRUNED]: one list of the paths of TREE (but those that match the pattern
+# PRUNED) for each owner, UID:GID, in the folder LISTS, the paths apart by NUL bytes.
+save_owners() {
+  find "$2" -path "${3:-/nonexistent}" -prune -o -printf '%U:%G\0%p\0' |
+    awk -v RS='\0' -v folder="$1" 'NR % 2 { owner = $0; next } { printf "%s%c", $0, 0 >(folder "/" owner) }'
+}
+# restore_owners LISTS: each path of the lists back to its owner.
+restore_owners() {
+  local list
+  for list in "$1"/*; do
+    [ ! -f "$list" ] || xargs -0 -r chown -h "${list##*/}" <"$list"
+  done
 }
 
 # FILE: the children's user and system time in what `times` wrote into FILE (its second line,
