@@ -235,10 +235,15 @@ fi
 # Fedora buildroot has glibc-static and libstdc++-static only then: each archive that they do not
 # name is taken out of its folder, in a mount namespace of the build's own (root's, or a user
 # namespace's), by an overlay whose upper layer holds a whiteout of its name.
+# (The BuildRequires as rpm reads them from the tarball: those of its source RPM.)
 hidden=()
-for pair in "glibc-static:$(gcc -print-file-name=libc.a)" "libstdc++-static:$(g++ -print-file-name=libstdc++.a)"; do
-  grep -qx "BuildRequires: *${pair%%:*}" "$source_dir/packaging/telemetry.spec" || hidden+=("$(realpath "${pair#*:}")")
-done
+if command -v rpmbuild >/dev/null; then
+  rpmbuild -ts --nodeps --define "_topdir $work/source-rpm" "$tarball" >"$work/source-rpm.log" 2>&1
+  build_requires=$(rpm -qp --requires "$work"/source-rpm/SRPMS/*.src.rpm 2>/dev/null)
+  for pair in "glibc-static:$(gcc -print-file-name=libc.a)" "libstdc++-static:$(g++ -print-file-name=libstdc++.a)"; do
+    grep -qx "${pair%%:*}" <<<"$build_requires" || hidden+=("$(realpath "${pair#*:}")")
+  done
+fi
 namespace=(unshare --mount)
 [ "$(id -u)" = 0 ] || namespace+=(--map-root-user)
 # without_unasked_archives COMMAND...: COMMAND, without the archives of `hidden`.
