@@ -10,6 +10,13 @@ failed=0
 ok() { echo "ok: $*"; }
 wrong() { echo "WRONG: $*"; failed=1; }
 skip() { echo "skipped: $*"; }
+# has_pytest PYTHON: whether PYTHON imports pytest, which the Python module's tests need; says so where
+# it does not (an interpreter of the user's own, ahead of the system's on PATH, may have none).
+has_pytest() {
+  "$1" -c 'import pytest' 2>/dev/null && return
+  skip "$1: needs pytest (apt-get install python3-pytest)"
+  return 1
+}
 
 # scratch NAME: prints a new folder for scratch files, named after NAME, in one folder under TMPDIR of
 # the script's own, which goes when the script exits (a function's folder too, and one made in a

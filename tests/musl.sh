@@ -15,6 +15,7 @@ source_dir=$1 python=$2
 command -v musl-gcc >/dev/null || { skip "the library on musl: needs musl-gcc (apt-get install musl-tools)"; exit 77; }
 [ "$python" != missing ] || { skip "the library on musl is compared in the Python module's tests: $3"; exit 77; }
 package=$3 library=$4
+has_pytest "$python" || exit 77
 work=$(scratch musl)
 if ! { cmake -S "$source_dir" -B "$work/build" -DCMAKE_TOOLCHAIN_FILE="$source_dir/cmake/musl.cmake" \
          -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DTELEMETRY_WERROR=ON &&

@@ -24,10 +24,7 @@ for python in "$(dirname "$built_with")"/python3.[0-9]*; do
 done
 ran=0
 for python in "${pythons[@]}"; do
-  if ! "$python" -c 'import pytest' 2>/dev/null; then
-    skip "$python: needs pytest (apt-get install python3-pytest)"
-    continue
-  fi
+  has_pytest "$python" || continue
   if PYTHONPATH=$package PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -rs -p no:cacheprovider \
       "$(dirname "$0")/../python/tests"; then
     ok "the Python module under $python"
