@@ -10,8 +10,8 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 folder=$(scratch without-pytest)
 python=$folder/python3
-printf '#!/bin/sh\ncase "$*" in *pytest*) echo "No module named pytest" >&2; exit 1 ;; esac\nexec %s "$@"\n' \
-  "'$1'" >"$python"
+printf '#!/usr/bin/env bash\ncase "$*" in *pytest*) echo "No module named pytest" >&2; exit 1 ;; esac\nexec %q "$@"\n' \
+  "$1" >"$python"
 chmod +x "$python"
 for test in python musl; do
   case $test in
