@@ -588,6 +588,12 @@ std::string output_of(const std::vector<std::string>& argv, bool with_errors = f
   for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
   args.push_back(nullptr);
   const pid_t child = ::fork();
+  if (child < 0) {
+    const std::string why = std::string(kCouldNotRun) + "fork: " + std::strerror(errno) + ")";
+    ::close(pipe_ends[0]);
+    ::close(pipe_ends[1]);
+    return why;
+  }
   if (child == 0) {
     ::dup2(pipe_ends[1], STDOUT_FILENO);
     if (with_errors) ::dup2(pipe_ends[1], STDERR_FILENO);
@@ -608,7 +614,6 @@ std::string output_of(const std::vector<std::string>& argv, bool with_errors = f
   }
   ::close(pipe_ends[0]);
   int status = 0;
-  if (child < 0) return std::string(kCouldNotRun) + "fork: " + std::strerror(errno) + ")";
   while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
   }
   if (out.starts_with(kCouldNotRun)) return out;
