@@ -378,11 +378,13 @@ usr/share/doc/python3-machineid/changelog.Debian.gz
 usr/share/doc/python3-machineid/changelog.gz
 usr/share/doc/python3-machineid/copyright
 usr/share/lintian/overrides/python3-machineid"
-# The module as the packages install it, with the library of theirs.
+# The module as the packages install it, with the library of theirs, under the interpreter that the
+# package is for, the system's (whatever python3 comes first on PATH).
 python_root=$work/python-root
 for deb in "${debs[2]}" "${debs[5]}"; do dpkg-deb -x "$out/$deb" "$python_root"; done
 same "the packaged Python module loads the packaged library" "$(cd / && PYTHONPATH=$python_root/usr/lib/python3/dist-packages \
-  LD_LIBRARY_PATH=$python_root/usr/lib/$multiarch python3 -c 'import machineid; print(machineid.library_version)' 2>&1)" "$version"
+  LD_LIBRARY_PATH=$python_root/usr/lib/$multiarch /usr/bin/python3 -c 'import machineid; print(machineid.library_version)' 2>&1)" \
+  "$version"
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
