@@ -96,7 +96,7 @@ sanitize:
 	cmake --build $(call q,$(SANITIZE)) -j $(call q,$(JOBS))
 	tests/run.sh $(call q,$(SANITIZE)) $(call q,$(JOBS)) --label-exclude 'packages|sources'
 
-# Each fuzzer for FUZZ_SECONDS from the committed seeds; any finding fails.
+# Each fuzzer for FUZZ_SECONDS from the committed seeds, which both share; any finding fails.
 fuzz:
 	cmake -S . -B $(call q,$(FUZZ)) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++-$(call q,$(CLANG_VERSION)) \
 	  -DCMAKE_C_COMPILER=clang-$(call q,$(CLANG_VERSION)) -DTELEMETRY_FUZZ=ON -DBUILD_TESTING=OFF $(DEVELOPER)
@@ -104,7 +104,7 @@ fuzz:
 	for target in trim read; do \
 	  mkdir -p $(call q,$(FUZZ))/found-$$target && \
 	  $(call q,$(FUZZ))/tests/fuzz/fuzz_$$target -max_total_time=$(call q,$(FUZZ_SECONDS)) -print_final_stats=1 \
-	    -artifact_prefix=$(call q,$(FUZZ))/ $(call q,$(FUZZ))/found-$$target tests/fuzz/corpus/$$target || exit 1; \
+	    -artifact_prefix=$(call q,$(FUZZ))/ $(call q,$(FUZZ))/found-$$target tests/fuzz/corpus || exit 1; \
 	done
 
 # The command and the library built as users and distributions build them: build types,
@@ -113,13 +113,12 @@ fuzz:
 matrix: testing
 	.ci/matrix $(call q,$(MATRIX)) $(call q,$(TESTING)/tests/e2e_tests)
 
-# Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/TRIPLET.cmake),
-# and the whole suite run under qemu-user; with LABELS, the tests of those labels alone (a regular
+# Everything cross-built for the machine ARCH with Debian's cross compiler (cmake/cross.cmake), and
+# the whole suite run under qemu-user; with LABELS, the tests of those labels alone (a regular
 # expression: LABELS=packages runs the package test).
 cross:
-	triplet=$$(bash -c '. .ci/lib.sh && gnu_triplet "$$1"' - $(call q,$(ARCH))) && [ -n "$$triplet" ] && \
-	  cmake -S . -B $(call q,$(CROSS)) -DCMAKE_TOOLCHAIN_FILE="cmake/$$triplet.cmake" -DCMAKE_BUILD_TYPE=Release \
-	    -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
+	cmake -S . -B $(call q,$(CROSS)) -DCMAKE_TOOLCHAIN_FILE=cmake/cross.cmake -DTELEMETRY_CROSS=$(call q,$(ARCH)) \
+	  -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON $(if $(NATIVE),-DTELEMETRY_RUN_NATIVELY=ON) $(DEVELOPER)
 	cmake --build $(call q,$(CROSS)) -j $(call q,$(JOBS))
 	tests/run.sh $(call q,$(CROSS)) $(call q,$(JOBS)) --label-exclude sources $(if $(LABELS),--label-regex $(call q,$(LABELS)))
 
@@ -147,7 +146,8 @@ bench: release
 	bench/run $(call q,$(RELEASE)/telemetry/telemetry)
 
 # clang-format over every C and C++ file, clang-tidy over the command's, the platform's and the
-# library's; prints nothing when all is clean, and fails on any finding.
+# library's, shellcheck over the scripts, and the names that the pages give (.ci/names); prints
+# nothing when all is clean, and fails on any finding.
 lint:
 	@.ci/lint $(call q,$(LINT)) $(call q,$(JOBS)) $(call q,$(CLANG_VERSION)) $(SOURCES)
 
