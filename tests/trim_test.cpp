@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
 #include <string_view>
 
 #include "lookup_cases.h"
+#include "white_space_oracle.h"
 
 namespace {
 
@@ -21,11 +23,20 @@ TEST(TrimWhiteSpace, RemovesOnlyTheWhiteSpaceListAtTheEnds) {
   }
 }
 
+// The code point `c` in UTF-8.
+std::string utf8_of(char32_t c) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (c < 0x80) return {byte(c)};
+  if (c < 0x800) return {byte(0xC0 | c >> 6), byte(0x80 | (c & 0x3F))};
+  if (c < 0x10000) return {byte(0xE0 | c >> 12), byte(0x80 | (c >> 6 & 0x3F)), byte(0x80 | (c & 0x3F))};
+  return {byte(0xF0 | c >> 18), byte(0x80 | (c >> 12 & 0x3F)), byte(0x80 | (c >> 6 & 0x3F)), byte(0x80 | (c & 0x3F))};
+}
+
+// Every code point up to one past the last white-space character, as the oracle's list of their bytes has it.
 TEST(IsWhiteSpace, MatchesTheListAtItsEdges) {
   for (char32_t c = 0; c <= 0x3001; ++c) {
-    const bool want = (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-                      (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
-                      c == 0x3000;
+    const std::string bytes = utf8_of(c);
+    const bool want = oracle::leading_white_space(bytes) == bytes.size();
     EXPECT_EQ(machineid::detail::is_white_space(c), want) << std::hex << static_cast<unsigned>(c);
   }
   EXPECT_FALSE(machineid::detail::is_white_space(0x10FFFF));

@@ -20,22 +20,22 @@ const std::string& file_path() {
   static const std::string path = [] {
     std::string pattern = "/tmp/telemetry-fuzz-XXXXXX";
     const int fd = ::mkstemp(pattern.data());
-    fuzz::require(fd >= 0);
+    oracle::require(fd >= 0);
     ::close(fd);
     return pattern;
   }();
   // The file goes when the fuzzer ends its runs, as it does by exit().
   static const bool removed_at_exit = std::atexit([] { ::unlink(file_path().c_str()); }) == 0;
-  fuzz::require(removed_at_exit);
+  oracle::require(removed_at_exit);
   return path;
 }
 
 void write_file(std::string_view bytes) {
   const int fd = ::open(file_path().c_str(), O_WRONLY | O_TRUNC);
-  fuzz::require(fd >= 0);
+  oracle::require(fd >= 0);
   for (size_t done = 0; done < bytes.size();) {
     const ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-    fuzz::require(n > 0);
+    oracle::require(n > 0);
     done += static_cast<size_t>(n);
   }
   ::close(fd);
@@ -50,15 +50,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char* absent = "/nonexistent/machine-id";
   for (const auto& [first, second] : {std::pair{file_path().c_str(), absent}, std::pair{absent, file_path().c_str()}}) {
     auto id = machineid::detail::read_machine_id(first, second);
-    fuzz::require(id.has_value());
-    fuzz::require(id->text() == want);
-    fuzz::require(id->line() == std::string(want) + "\n");
+    oracle::require(id.has_value());
+    oracle::require(id->text() == want);
+    oracle::require(id->line() == std::string(want) + "\n");
   }
   // The bytes read must be the file's, whole: the trim of them is then a slice of that copy.
   const auto whole = machineid::detail::read_file(file_path().c_str());
-  fuzz::require(whole.has_value());
+  oracle::require(whole.has_value());
   const std::string_view read(whole->data(), whole->size());
-  fuzz::require(read == input);
-  fuzz::check_trim(read, machineid::detail::trim_white_space(read), machineid::detail::trim_white_space);
+  oracle::require(read == input);
+  oracle::check_trim(read, machineid::detail::trim_white_space(read), machineid::detail::trim_white_space);
   return 0;
 }

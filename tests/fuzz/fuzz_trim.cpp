@@ -9,6 +9,6 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string_view input(reinterpret_cast<const char*>(data), size);
-  fuzz::check_trim(input, machineid::detail::trim_white_space(input), machineid::detail::trim_white_space);
+  oracle::check_trim(input, machineid::detail::trim_white_space(input), machineid::detail::trim_white_space);
   return 0;
 }

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: MIT
-// An independent account of the trim for the fuzzers: the white-space characters as the UTF-8
-// bytes they are written with, matched whole at either end, without decoding anything.
+// An independent account of the trim, for the unit tests and the fuzzers: the white-space
+// characters as the UTF-8 bytes they are written with, matched whole at either end, without
+// decoding anything.
 #pragma once
 
 #include <string_view>
 
-namespace fuzz {
+namespace oracle {
 
 inline constexpr std::string_view kWhiteSpaceBytes[] = {
     "\x09",         "\x0A",         "\x0B",         "\x0C",         "\x0D",         "\x20",         "\xC2\x85",
@@ -60,4 +61,4 @@ void check_trim(std::string_view input, std::string_view got, Trim trim) {
   require(all_white_space(input.substr(front + got.size()), true));
 }
 
-}  // namespace fuzz
+}  // namespace oracle
