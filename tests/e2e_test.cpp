@@ -236,10 +236,10 @@ class EndToEnd : public sandbox::TreeTest {
     if (err_full) fill(err[1]);
     if (options.stdout_kind == Stdout::pipe_without_reader) ::close(out[0]);
     if (options.stderr_kind == Stderr::pipe_without_reader) ::close(err[0]);
-    int dev_full = -1;  // where standard output goes when it is no pipe
-    if (options.stdout_kind == Stdout::dev_full) dev_full = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
+    int out_file = -1;  // where standard output goes when it is no pipe: /dev/full, or a file
+    if (options.stdout_kind == Stdout::dev_full) out_file = ::open("/dev/full", O_WRONLY | O_CLOEXEC);
     if (options.stdout_kind == Stdout::file_that_may_not_grow) {
-      dev_full = ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+      out_file = ::open((root_ / "stdout").c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     }
     int err_file = -1;
     if (options.stderr_kind == Stderr::file_that_may_not_grow) {
@@ -279,7 +279,7 @@ class EndToEnd : public sandbox::TreeTest {
           break;
         case Stdout::dev_full:
         case Stdout::file_that_may_not_grow:
-          ::dup2(dev_full, 1);
+          ::dup2(out_file, 1);
           break;
         default:
           ::dup2(out[1], 1);
@@ -316,7 +316,7 @@ class EndToEnd : public sandbox::TreeTest {
     }
     ::close(out[1]);
     ::close(err[1]);
-    if (dev_full >= 0) ::close(dev_full);
+    if (out_file >= 0) ::close(out_file);
     if (err_file >= 0) ::close(err_file);
     if (full) wait_until_waiting(root_ / log.substr(1), pid);
 
@@ -500,31 +500,34 @@ TEST_F(EndToEnd, IgnoresArguments) {
   EXPECT_EQ(o.status, kExited0);
 }
 
-TEST_F(EndToEnd, DiesOfSigpipeWhenTheReaderIsGone) {
+// Standard output that takes nothing, as the README's table has it: a pipe without a reader ends
+// the run by SIGPIPE's default action, and a file past its size limit by SIGXFSZ's (which a shell's
+// `ulimit -f 0` shows as the status 153); a write that fails otherwise is not reported.
+TEST_F(EndToEnd, EndsAsTheWriteDecidesWhenStandardOutputTakesNothing) {
+  struct Case {
+    const char* name;
+    Stdout kind;
+    int signal;  // the run's end, or 0 for the status 0
+  };
+  const Case cases[] = {
+      {"a pipe without a reader", Stdout::pipe_without_reader, SIGPIPE},
+      {"a file that may not grow", Stdout::file_that_may_not_grow, SIGXFSZ},
+      {"/dev/full", Stdout::dev_full, 0},
+      {"closed", Stdout::closed, 0},
+  };
   put(kPrimary, "id\n");
-  const Outcome o = run({.stdout_kind = Stdout::pipe_without_reader});
-  ASSERT_TRUE(WIFSIGNALED(o.status)) << o.status;
-  EXPECT_EQ(WTERMSIG(o.status), SIGPIPE);
-  EXPECT_EQ(o.err, "");
-}
-
-// A write beyond the file size limit raises SIGXFSZ, whose default action ends the process, as a
-// shell's `ulimit -f 0` shows with the status 153.
-TEST_F(EndToEnd, DiesOfSigxfszWhenStandardOutputMayNotGrow) {
-  put(kPrimary, "id\n");
-  const Outcome o = run({.stdout_kind = Stdout::file_that_may_not_grow});
-  ASSERT_TRUE(WIFSIGNALED(o.status)) << o.status;
-  EXPECT_EQ(WTERMSIG(o.status), SIGXFSZ);
-  EXPECT_EQ(o.err, "");
-  EXPECT_EQ(contents_of(root_ / "stdout"), "");
-}
-
-TEST_F(EndToEnd, AFailedWriteIsNotReported) {
-  put(kPrimary, "id\n");
-  for (const Stdout kind : {Stdout::dev_full, Stdout::closed}) {
-    const Outcome o = run({.stdout_kind = kind});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Outcome o = run({.stdout_kind = c.kind});
+    if (c.signal == 0) {
+      EXPECT_EQ(o.status, kExited0);
+    } else {
+      EXPECT_TRUE(WIFSIGNALED(o.status) && WTERMSIG(o.status) == c.signal) << o.status;
+    }
     EXPECT_EQ(o.err, "");
-    EXPECT_EQ(o.status, kExited0);
+    if (c.kind == Stdout::file_that_may_not_grow) {
+      EXPECT_EQ(contents_of(root_ / "stdout"), "");
+    }
   }
 }
 

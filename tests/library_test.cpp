@@ -1,7 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The library as a program that links it sees it: both interfaces, C++ and C, each lookup made in a
-// tree of its own. Built three times: against the archive, against the shared library, and against
-// the archive beside definitions of every internal name the archive holds.
+// tree of its own. Built twice: against the archive and against the shared library.
 #include <machineid.h>  // where 1.0 had it; it forwards to <machineid/machineid.h>
 #include <machineid/machineid.h>
 #include <sys/resource.h>
@@ -467,9 +466,9 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
 // then, and so does a child forked after it. A failure is not kept, so the identifier is found as
 // soon as it is written. machineid_get() keeps nothing.
 TEST_F(LibraryTest, KeepsTheFirstCheckedIdentifierItFinds) {
-  const std::string first = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+  const std::string first = "0123456789abcdeffedcba9876543210";
   const std::string second = "0123456789abcdef0123456789abcdef";
-  const std::string derived = "ee17e95a45e449289743327de8506eb9";
+  const std::string derived = "cafdf9412a5d4ba8bef9b6409640d578";
   const auto got = in_tree([&] {
     const auto write = [](const char* path, const std::string& contents) {
       std::ofstream(path, std::ios::binary) << contents;
@@ -521,7 +520,7 @@ TEST_F(LibraryTest, KeepsTheFirstCheckedIdentifierItFinds) {
 // Threads that look for the identifier at the same moment, before any has kept it, all find it,
 // and the same one.
 TEST_F(LibraryTest, ThreadsThatLookAtOnceAllFindTheSameIdentifier) {
-  const std::string id = "3d1219c7c4c5404aaa1f6d2a48adfda4";
+  const std::string id = "0123456789abcdeffedcba9876543210";
   put("etc/machine-id", id + "\n");
   const auto got = in_tree([] {
     constexpr int kThreads = 16;
@@ -542,7 +541,7 @@ TEST_F(LibraryTest, ThreadsThatLookAtOnceAllFindTheSameIdentifier) {
     found.erase(std::unique(found.begin(), found.end()), found.end());
     return found;
   });
-  EXPECT_EQ(got, std::vector<std::string>{id + " ee17e95a45e449289743327de8506eb9"});
+  EXPECT_EQ(got, std::vector<std::string>{id + " cafdf9412a5d4ba8bef9b6409640d578"});
 }
 
 // The probe that asks libsystemd, where the build has one, and the version of libsystemd it was
@@ -919,6 +918,18 @@ TEST_F(LibraryTest, AgreesWithSystemdId128OnEverySpellingOfTheAppId) {
   }
 }
 
+// The bytes of the process's mappings, as its own map lists them (which an emulator keeps for the
+// program alone, without its own memory): what a limit of the address space counts.
+size_t mapped() {
+  std::ifstream maps("/proc/self/maps");
+  size_t bytes = 0;
+  for (std::string line; std::getline(maps, line);) {
+    const size_t dash = line.find('-');
+    bytes += std::stoull(line.substr(dash + 1), nullptr, 16) - std::stoull(line.substr(0, dash), nullptr, 16);
+  }
+  return bytes;
+}
+
 // An identifier that fits in memory once but not twice: the C interface hands over the memory it
 // was read into, so it succeeds with no more than the file's size and a page or two, and gives all
 // of it back on release; the C++ one, which must copy it into a string, says so with
@@ -933,12 +944,6 @@ TEST_F(LibraryTest, ALargeIdentifierIsHeldOnce) {
   put("var/lib/dbus/machine-id", "");
   fs::resize_file(root_ / "var/lib/dbus/machine-id", kSize);  // NUL bytes, none of them white space
   const auto got = in_tree([] {
-    const auto mapped = [] {
-      std::ifstream statm("/proc/self/statm");
-      size_t pages = 0;
-      statm >> pages;
-      return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    };
     const size_t before = mapped();
     // Room for the read's pages and a little, not for a second copy.
     const rlimit limit{before + kSize + (size_t{4} << 20), RLIM_INFINITY};
@@ -980,17 +985,6 @@ TEST_F(LibraryTest, GivesBackAllTheRoomOfALargeFileThatTrimsShort) {
   const std::string blanks((kSize - id_line.size()) / 2, ' ');
   put("var/lib/dbus/machine-id", blanks + id_line + std::string(kSize - id_line.size() - blanks.size(), ' '));
   const auto got = in_tree([] {
-    // The bytes of the process's mappings, as its own map lists them (which an emulator keeps for
-    // the program alone, without its own memory).
-    const auto mapped = [] {
-      std::ifstream maps("/proc/self/maps");
-      size_t bytes = 0;
-      for (std::string line; std::getline(maps, line);) {
-        const size_t dash = line.find('-');
-        bytes += std::stoull(line.substr(dash + 1), nullptr, 16) - std::stoull(line.substr(0, dash), nullptr, 16);
-      }
-      return bytes;
-    };
     const auto one_of_each = [] {
       machineid_lookup c_lookup{};
       const int returned = machineid_get(&c_lookup);
@@ -1025,12 +1019,6 @@ TEST_F(LibraryTest, TellsItsOwnWantOfMemoryFromAFileLargerThanMemory) {
   put("var/lib/dbus/machine-id", std::string(200, 'x') + "\n");
   const auto got = in_tree([] {
     std::vector<std::string> texts;
-    const auto mapped = [] {
-      std::ifstream statm("/proc/self/statm");
-      size_t pages = 0;
-      statm >> pages;
-      return pages * static_cast<size_t>(::sysconf(_SC_PAGESIZE));
-    };
     const rlimit limit{mapped() + (size_t{1} << 20), RLIM_INFINITY};
     if (::setrlimit(RLIMIT_AS, &limit) != 0) return std::vector<std::string>{"no limit"};
     // Blocks that use the heap up, each holding the next: of the size of the library's copy of the
