@@ -24,7 +24,7 @@ TEST(AppSpecificId, IsTheKeyedHashMarkedAsAVersion4Uuid) {
     const char* app;
     const char* want;
   } cases[] = {
-      {"3d1219c7c4c5404aaa1f6d2a48adfda4", "8e5c8f2a7e0d4c42a1c2b3d4e5f60718", "ee17e95a45e449289743327de8506eb9"},
+      {"0123456789abcdeffedcba9876543210", "8e5c8f2a7e0d4c42a1c2b3d4e5f60718", "cafdf9412a5d4ba8bef9b6409640d578"},
       {"00000000000000000000000000000000", "ffffffffffffffffffffffffffffffff", "293531bbb4264fd5945915d35fceee6e"},
       {"ffffffffffffffffffffffffffffffff", "00000000000000000000000000000000", "6d1fdc6260764504af9dcd55c010eddd"},
   };

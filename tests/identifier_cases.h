@@ -30,17 +30,18 @@ struct IdFile {
 };
 
 // The application whose identifiers the tests ask for; a machine identifier, and its identifier for
-// that application.
+// that application. Every identifier of the tests is made up, as this one's digits show: none is a
+// real machine's, which machine-id(5) asks to be kept confidential.
 inline constexpr std::string_view kAppId = "8e5c8f2a7e0d4c42a1c2b3d4e5f60718";
-inline constexpr std::string_view kId = "3d1219c7c4c5404aaa1f6d2a48adfda4";
-inline constexpr std::string_view kIdFile = "3d1219c7c4c5404aaa1f6d2a48adfda4\n";  // as a machine-ID file holds it
-inline constexpr std::string_view kAppOfId = "ee17e95a45e449289743327de8506eb9";
+inline constexpr std::string_view kId = "0123456789abcdeffedcba9876543210";
+inline constexpr std::string_view kIdFile = "0123456789abcdeffedcba9876543210\n";  // as a machine-ID file holds it
+inline constexpr std::string_view kAppOfId = "cafdf9412a5d4ba8bef9b6409640d578";
 
 // A machine-ID file, which holds 32 hexadecimal digits.
 inline constexpr IdFile kMachineIdFiles[] = {
     {kIdFile, Judged::identifier, kId, kAppOfId},
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4", Judged::identifier, kId, kAppOfId},
-    {"3D1219C7C4C5404AAA1F6D2A48ADFDA4\n", Judged::identifier, kId, kAppOfId},
+    {"0123456789abcdeffedcba9876543210", Judged::identifier, kId, kAppOfId},
+    {"0123456789ABCDEFFEDCBA9876543210\n", Judged::identifier, kId, kAppOfId},
     {"00000000000000000000000000000001\n", Judged::identifier, "00000000000000000000000000000001",
      "2198aa5d0b114b7887fd4d541cca20b4"},
     {"", Judged::empty},
@@ -55,26 +56,26 @@ inline constexpr IdFile kMachineIdFiles[] = {
     {"Uninitialized\n", Judged::misspelled},
     {"uninitialized ", Judged::misspelled},
     {"0000000000000", Judged::misspelled},
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4\n\n", Judged::invalid},
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4\r\n", Judged::invalid},
-    {"  3d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4 \n", Judged::invalid},
-    {"\n3d1219c7c4c5404aaa1f6d2a48adfda4", Judged::invalid},
-    {"d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},    // 31 digits
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4a\n", Judged::invalid},  // 33 digits
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", Judged::invalid},
-    {"gd1219c7c4c5404aaa1f6d2a48adfda4", Judged::invalid},
+    {"0123456789abcdeffedcba9876543210\n\n", Judged::invalid},
+    {"0123456789abcdeffedcba9876543210\r\n", Judged::invalid},
+    {"  0123456789abcdeffedcba9876543210\n", Judged::invalid},
+    {"0123456789abcdeffedcba9876543210 \n", Judged::invalid},
+    {"\n0123456789abcdeffedcba9876543210", Judged::invalid},
+    {"123456789abcdeffedcba9876543210\n", Judged::invalid},    // 31 digits
+    {"0123456789abcdeffedcba9876543210a\n", Judged::invalid},  // 33 digits
+    {"01234567-89ab-cdef-fedc-ba9876543210\n", Judged::invalid},
+    {"g123456789abcdeffedcba9876543210", Judged::invalid},
     {"not an identifier\n", Judged::invalid},
-    {"3d1219c7c4c5404a\0a1f6d2a48adfda4\n"sv, Judged::invalid},
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4\0"sv, Judged::invalid},
+    {"0123456789abcdef\0edcba9876543210\n"sv, Judged::invalid},
+    {"0123456789abcdeffedcba9876543210\0"sv, Judged::invalid},
 };
 
 // The kernel's file of the boot identifier, which holds a UUID; the app-specific identifiers as
 // libsystemd's sd_id128_get_boot_app_specific() gives them.
 inline constexpr IdFile kBootIdFiles[] = {
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", Judged::identifier, kId, kAppOfId},
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4", Judged::identifier, kId, kAppOfId},
-    {"3D1219C7-C4C5-404A-AA1F-6D2A48ADFDA4\n", Judged::identifier, kId, kAppOfId},
+    {"01234567-89ab-cdef-fedc-ba9876543210\n", Judged::identifier, kId, kAppOfId},
+    {"01234567-89ab-cdef-fedc-ba9876543210", Judged::identifier, kId, kAppOfId},
+    {"01234567-89AB-CDEF-FEDC-BA9876543210\n", Judged::identifier, kId, kAppOfId},
     {"00000000-0000-0000-0000-000000000001\n", Judged::identifier, "00000000000000000000000000000001",
      "2198aa5d0b114b7887fd4d541cca20b4"},
     {"", Judged::empty},
@@ -82,15 +83,15 @@ inline constexpr IdFile kBootIdFiles[] = {
     {"uninitialized\n", Judged::uninitialized},
     {"Uninitialized\n", Judged::misspelled},
     {"\n", Judged::invalid},
-    {"3d1219c7c4c5404aaa1f6d2a48adfda4\n", Judged::invalid},  // a machine identifier's digits
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n\n", Judged::invalid},
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\r\n", Judged::invalid},
-    {" 3d1219c7-c4c5-404a-aa1f-6d2a48adfda4\n", Judged::invalid},
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfd\n", Judged::invalid},
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfda4a\n", Judged::invalid},
-    {"{3d1219c7-c4c5-404a-aa1f-6d2a48adfda4}\n", Judged::invalid},
-    {"3d1219c7-c4c5-404a-aa1f_6d2a48adfda4\n", Judged::invalid},
-    {"3d1219c7-c4c5-404a-aa1f-6d2a48adfdg4\n", Judged::invalid},
+    {"0123456789abcdeffedcba9876543210\n", Judged::invalid},  // a machine identifier's digits
+    {"01234567-89ab-cdef-fedc-ba9876543210\n\n", Judged::invalid},
+    {"01234567-89ab-cdef-fedc-ba9876543210\r\n", Judged::invalid},
+    {" 01234567-89ab-cdef-fedc-ba9876543210\n", Judged::invalid},
+    {"01234567-89ab-cdef-fedc-ba98765432\n", Judged::invalid},
+    {"01234567-89ab-cdef-fedc-ba9876543210a\n", Judged::invalid},
+    {"{01234567-89ab-cdef-fedc-ba9876543210}\n", Judged::invalid},
+    {"01234567-89ab-cdef-fedc_ba9876543210\n", Judged::invalid},
+    {"01234567-89ab-cdef-fedc-ba98765432g0\n", Judged::invalid},
 };
 
 // An identifier written as text.

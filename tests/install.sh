@@ -214,7 +214,7 @@ int main() { return std::string().size(); }" 2>/dev/null; then
   # machine's own files only, and that part is skipped.
   local with_id=$work/with-id without_id=$work/without-id refused no_file case tree line want command app got
   mkdir -p "$with_id/etc" "$with_id/var/lib/dbus" "$without_id/etc"
-  printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$with_id/etc/machine-id"
+  printf '0123456789abcdeffedcba9876543210\n' >"$with_id/etc/machine-id"
   printf ' \t0123456789abcdef0123456789abcdef\r\n' >"$with_id/var/lib/dbus/machine-id"
   run_in() {  # TREE PROGRAM: prints what the program printed, and its exit status
     local out status
@@ -231,8 +231,8 @@ int main() { return std::string().size(); }" 2>/dev/null; then
     # has no /proc (ENOSYS, 38 on every machine that Debian builds for).
     no_file="machineid: open /etc/machine-id: no such file or directory"
     for case in "$with_id|0123456789abcdef0123456789abcdef|get: 0123456789abcdef0123456789abcdef
-id128: 3d1219c7c4c5404aaa1f6d2a48adfda4
-app-specific: ee17e95a45e449289743327de8506eb9
+id128: 0123456789abcdeffedcba9876543210
+app-specific: cafdf9412a5d4ba8bef9b6409640d578
 boot failed: error 38
 (0)" "$without_id|panic: $no_file|get failed: $no_file (error 2)
 id128 failed: error 2

@@ -62,8 +62,8 @@ TEST(WriteAll, FinishesWhatTheSystemTakesInPart) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     ScriptedStream stream{.script = c.script, .wait_script = c.wait_script};
-    ASSERT_TRUE(telemetry::write_all(stream, "3d1219c7\n").has_value());
-    EXPECT_EQ(stream.taken, "3d1219c7\n");
+    ASSERT_TRUE(telemetry::write_all(stream, "01234567\n").has_value());
+    EXPECT_EQ(stream.taken, "01234567\n");
     EXPECT_EQ(stream.waits, c.waits);
   }
 }
@@ -81,7 +81,7 @@ TEST(WriteAll, StopsAtTheFirstRealFailure) {
   };
   for (const auto& c : cases) {
     ScriptedStream stream{.script = c.script, .wait_script = c.wait_script};
-    const auto result = telemetry::write_all(stream, "3d1219c7\n");
+    const auto result = telemetry::write_all(stream, "01234567\n");
     ASSERT_FALSE(result.has_value());
     EXPECT_EQ(result.error().number, c.want);
   }

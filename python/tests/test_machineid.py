@@ -70,7 +70,7 @@ def test_reads_every_row_of_the_tables_of_the_header():
         return sum(line.startswith("    {") for line in body.splitlines())
     assert [len(MACHINE_FILES), len(BOOT_FILES), len(TEXTS)] == [
         rows("kMachineIdFiles"), rows("kBootIdFiles"), rows("kIdentifierTexts")]
-    assert [b"3d1219c7c4c5404a\0a1f6d2a48adfda4\n", "Judged::invalid"] in MACHINE_FILES
+    assert [b"0123456789abcdef\0edcba9876543210\n", "Judged::invalid"] in MACHINE_FILES
 
 
 def test_versions_are_the_library_loaded_and_the_one_built_against():
