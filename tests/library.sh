@@ -33,8 +33,9 @@
 #          exported functions, their symbol versions and the types they take; adding functions is
 #          allowed, removing or changing any, or a type they take, fails
 #        tests/library.sh abi-write BASELINE LIBRARY        writes BASELINE from LIBRARY, for a release
-#        tests/library.sh abi-self-test VERSION_SCRIPT BASELINE
-#          the check itself, against stand-ins that each break the interface of BASELINE one way
+#        tests/library.sh abi-self-test VERSION_SCRIPT BASELINE INCLUDE_DIR...
+#          the check itself, against stand-ins made from the public header that each break the
+#          interface of BASELINE one way
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
@@ -182,57 +183,51 @@ abi() {
 }
 
 abi_self_test() {
-  local script=$1 baseline=$2 work last case name define want map got
+  local script=$1 baseline=$2 includes=() dir work last case name change want map got
+  shift 2
+  for dir in "$@"; do includes+=(-I"$dir"); done
   need_abigail
   work=$(scratch abi)
-  # Stand-ins for the library, built from its public header with one thing changed each.
-  cat >"$work/stand-in.c" <<'C'
-#include <stddef.h>
-struct machineid_lookup {
-  const char* id;
-  size_t length;
-  const char* failure;
-  int error;
-#ifdef GROWN
-  int grown;
-#endif
-};
-int machineid_get(struct machineid_lookup* lookup) { return lookup == NULL; }
-int machineid_app_specific(const char* app_id, struct machineid_lookup* lookup) { return !app_id || !lookup; }
-void machineid_release(struct machineid_lookup* lookup) { (void)lookup; }
-int machineid_out_of_memory(const struct machineid_lookup* lookup) { return lookup == NULL; }
-int machineid_id128(unsigned char id[16]) { return id == NULL; }
-int machineid_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) { return !app_id || !id; }
-char* machineid_format_id128(const unsigned char id[16], char text[33]) { return id ? text : NULL; }
-char* machineid_format_uuid(const unsigned char id[16], char text[37]) { return id ? text : NULL; }
-int machineid_parse_id128(const char* text, unsigned char id[16]) { return !text || !id; }
-int machineid_boot_id128(unsigned char id[16]) { return id == NULL; }
-int machineid_boot_app_specific_id128(const unsigned char app_id[16], unsigned char id[16]) { return !app_id || !id; }
-int machineid_id128_equal(const unsigned char a[16], const unsigned char b[16]) { return a == b; }
-int machineid_id128_is_null(const unsigned char id[16]) { return id == NULL; }
-int machineid_random_id128(unsigned char id[16]) { return id == NULL; }
-#ifndef REMOVED
-size_t machineid_trim(const char* bytes, size_t length, size_t* offset) { (void)bytes, (void)offset; return length; }
-#endif
-#ifdef WIDER
-const char* machineid_version(long which) { return which ? "" : "a stand-in"; }
-#else
-const char* machineid_version(void) { return "a stand-in"; }
-#endif
-#ifdef ADDED
-int machineid_added(void) { return 0; }
-#endif
-C
+  # Stand-ins for the library: every function that the public header declares for C, defined to do
+  # nothing, in the header's own words after its preprocessing; and each with one thing changed.
+  printf '#include <machineid/machineid.h>\n' | "${CC:-cc}" -E -P -x c "${includes[@]}" - >"$work/header.c" ||
+    { wrong "the header does not preprocess"; return; }
+  # stand_in CHANGE: the stand-in's source, changed as CHANGE says ("" for none); fails where the
+  # change found nothing to change.
+  stand_in() {
+    local source drop=
+    case $1 in
+      "") source=$(cat "$work/header.c") ;;
+      grown) source=$(sed 's/^\( *\)int error;$/&\n\1int grown;/' "$work/header.c") ;;
+      wider) source=$(sed 's/machineid_version(void)/machineid_version(long which)/' "$work/header.c") ;;
+      removed) source=$(cat "$work/header.c") drop=machineid_trim ;;
+      added) source="$(cat "$work/header.c")"$'\nint machineid_added(void);' ;;
+    esac
+    [ -z "$1" ] || [ -n "$drop" ] || ! cmp -s <(printf '%s\n' "$source") "$work/header.c" || return 1
+    # Each declaration of a function, which ends at its ";", given a body that returns 0 (or none,
+    # the function DROP).
+    awk -v RS=';' -v drop="$drop" '
+      function put(text, more) {
+        if (text ~ /machineid_[a-z0-9_]+ *\(/ && text !~ /typedef/) {
+          if (drop != "" && text ~ ("[ \n*]" drop " *\\(")) { found = 1; return }
+          print text (text ~ /(^|[ \n])void machineid_/ ? " {}" : " { return 0; }")
+        } else {
+          printf "%s%s", text, more ? ";" : "\n"
+        }
+      }
+      NR > 1 { put(last, 1) } { last = $0 }
+      END { put(last, 0); if (drop != "" && !found) exit 1 }' <<<"$source"
+  }
   cp "$script" "$work/added.map"
   last=$(sed -n 's/^\(MACHINEID_[0-9.]*\) {$/\1/p' "$script" | tail -1)
   printf 'MACHINEID_NEXT {\n  global:\n    machineid_added;\n} %s;\n' "$last" >>"$work/added.map"
-  for case in "unchanged||pass" "a function added|-DADDED|pass" "a function removed|-DREMOVED|fail" \
-    "a field added to the structure|-DGROWN|fail" "a parameter added|-DWIDER|fail"; do
-    IFS='|' read -r name define want <<<"$case"
+  for case in "unchanged||pass" "a function added|added|pass" "a function removed|removed|fail" \
+    "a field added to the structure|grown|fail" "a parameter added|wider|fail"; do
+    IFS='|' read -r name change want <<<"$case"
     map=$script
-    [ "$define" != -DADDED ] || map=$work/added.map
-    # shellcheck disable=SC2086 # no definition is no word
-    "${CC:-cc}" -g -shared -fPIC $define -Wl,--version-script="$map" -Wl,-soname,libmachineid.so.1 \
+    [ "$change" != added ] || map=$work/added.map
+    stand_in "$change" >"$work/stand-in.c" || { wrong "the stand-in of $name changes nothing of the header"; continue; }
+    "${CC:-cc}" -g -shared -fPIC -w -Wl,--version-script="$map" -Wl,-soname,libmachineid.so.1 \
       -o "$work/libmachineid.so" "$work/stand-in.c" || { wrong "could not build the stand-in: $name"; continue; }
     if compare "$baseline" "$work/libmachineid.so" >"$work/report"; then got=pass; else got=fail; fi
     same "$name: the check says" "$got" "$want"
