@@ -120,7 +120,7 @@ examples() {
 # (CC and CXX, if set, name the compilers) and run in a tree of its own with a machine-ID file:
 # each must print this machine's app-specific identifier for their app ID first.
 readme_programs() {
-  local top=$1 archive=$2 includes=() dir work refused language compiler block got
+  local top=$1 archive=$2 includes=() dir work refused language compiler block standard got
   shift 2
   for dir in "$@"; do includes+=(-I"$dir"); done
   work=$(scratch programs)
@@ -131,8 +131,11 @@ readme_programs() {
     printf '%s\n' "$block" >"$work/program.$language"
     compiler=${CC:-cc}
     [ $language = c ] || compiler=${CXX:-c++}
+    # The standard that the program's first line asks its compiler for, as a compiler whose default
+    # is older needs it.
+    standard=$(head -1 <<<"$block" | grep -oE -- '-std=[a-z0-9+]+' || true)
     mkdir -p "$work/tree-$language/etc"
-    if ! "$compiler" -Wall -Wextra -Werror "${includes[@]}" -o "$work/tree-$language/program" "$work/program.$language" \
+    if ! "$compiler" ${standard:+"$standard"} -Wall -Wextra -Werror "${includes[@]}" -o "$work/tree-$language/program" "$work/program.$language" \
       "$archive" -static 2>"$work/$language.log"; then
       wrong "the README's $language program does not build:"$'\n'"$(head -5 "$work/$language.log")"
       continue
@@ -141,9 +144,9 @@ readme_programs() {
       skip "the README's $language program, in a tree of its own ($refused)"
       continue
     fi
-    printf '3d1219c7c4c5404aaa1f6d2a48adfda4\n' >"$work/tree-$language/etc/machine-id"
+    printf '0123456789abcdeffedcba9876543210\n' >"$work/tree-$language/etc/machine-id"
     got=$(in_tree "$work/tree-$language" /program 2>&1)
-    same "the README's $language program, its status and first word" "$? ${got%% *}" "0 ee17e95a45e449289743327de8506eb9"
+    same "the README's $language program, its status and first word" "$? ${got%% *}" "0 cafdf9412a5d4ba8bef9b6409640d578"
   done
 }
 
