@@ -11,8 +11,8 @@
 #   needed         the shared libraries needed, one a line
 #   soname         the shared library's name
 #   version-nodes  the names of the symbol versions that the file defines, one a line
-#   relocations    how many relocations there are to apply
-#   other-relocations  how many of them are not relative (R_..._RELATIVE: the load address added)
+#   other-relocations  how many relocations there are to apply that are not relative
+#                  (R_..._RELATIVE: the load address added)
 #   undefined      the names of the undefined symbols (other than the null one), one a line
 #   segments       each segment's type and flags ("LOAD R E"), one a line
 #   loads          each loadable segment's offset in the file, address and alignment, in decimal,
@@ -45,10 +45,6 @@ case $question in
   version-nodes) "$readelf" --version-info --wide "$file" |
     awk '/^Version definition section/ { on = 1; next } /^Version (needs|symbols) section/ { on = 0 }
          on && /Name: / { for (i = 1; i < NF; i++) if ($i == "Name:") print $(i + 1) }' | sort -u ;;
-  relocations)
-    "$readelf" --relocs --wide "$file" |
-      awk '/^Relocation section .* contains [0-9]+ entr/ { for (i = 1; i < NF; i++) if ($(i + 1) ~ /^entr/) n += $i }
-           END { print n + 0 }' ;;
   other-relocations)  # those that are not relative, which an own entry cannot apply
     "$readelf" --relocs --wide "$file" | awk '$1 ~ /^[0-9a-f]+$/ && $3 ~ /^R_/ && $3 !~ /_RELATIVE$/ { n++ }
                                              END { print n + 0 }' ;;
