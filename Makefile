@@ -36,30 +36,34 @@ CLANG_VERSION := 19
 
 all: release
 
-# The executable as it ships, and the library, shared and static.
+# PREFIX and DESTDIR reach the commands through the environment alone, as data, whatever bytes they
+# hold: a recipe never spells them.
+release install: export PREFIX := $(PREFIX)
+
+# The executable as it ships, and the library, shared and static, for PREFIX.
 release:
-	cmake -S . -B $(call q,$(RELEASE)) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX=$(call q,$(PREFIX))
+	packaging/install.sh check PREFIX "$$PREFIX"
+	cmake -S . -B $(call q,$(RELEASE)) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$$PREFIX"
 	cmake --build $(call q,$(RELEASE)) -j $(call q,$(JOBS))
 
 run: release
 	$(call q,$(RELEASE)/telemetry/telemetry)
 
 # The command and its manual page, the machineid library with its headers, manual page, CMake
-# package and pkg-config file, and its Python module, stripped, under PREFIX (and DESTDIR, for
-# staging); COMPONENT (command, library, development or python) installs one part alone. The prefix
-# is given when the build is configured, so that /usr gets the system's library folder. Under
-# /usr/local, the dynamic loader finds the shared library once `ldconfig` has run. The record of
-# what it put in place, and of the folders it made, is $(INSTALLED).
+# package and pkg-config file, and its Python module, byte-compiled, stripped, under PREFIX (and
+# DESTDIR, for staging); COMPONENT (command, library, development or python) installs one part
+# alone. The prefix is given when the build is configured, so that /usr gets the system's library
+# folder. Under /usr/local, the dynamic loader finds the shared library once `ldconfig` has run. The
+# record of what it put in place, and of the folders it made, is $(INSTALLED) (packaging/install.sh).
 install: release
-	DESTDIR=$(call q,$(DESTDIR)) cmake -DACTION=install -DBUILD_DIR=$(call q,$(RELEASE)) -DLIST=$(call q,$(INSTALLED)) \
-	  -DSTRIP=ON $(if $(COMPONENT),-DCOMPONENT=$(call q,$(COMPONENT))) -P cmake/installed_files.cmake
+	packaging/install.sh install $(call q,$(RELEASE)) $(call q,$(INSTALLED)) $(if $(COMPONENT),$(call q,$(COMPONENT)))
 
 # Removes every file that make install put in place, whatever PREFIX, DESTDIR and COMPONENT it was
-# given, that is still what it put there, and the folders that it made and are left empty; it says
-# what it left, and why. With sudo where the install took it. (A package of the system's own is not
-# touched: its files are not in the list.)
+# given, that is still what it put there, and the folders that it made and are left empty (never
+# what they hold); it says what it left, and why. With sudo where the install took it. (A package
+# of the system's own is not touched: its files are not in the record.)
 uninstall:
-	cmake -DACTION=remove -DLIST=$(call q,$(INSTALLED)) -P cmake/installed_files.cmake
+	packaging/install.sh uninstall $(call q,$(INSTALLED))
 
 # The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
 dist:

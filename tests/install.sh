@@ -12,6 +12,11 @@
 #          runs each beside the installed command, with an identifier and with none, in trees of
 #          their own (TELEMETRY_IN_TREE names the runner); and the Python module, as installed and
 #          as pip install ./python builds it against the installed library
+#        tests/install.sh names BUILD_DIR SOURCE_DIR
+#          make install and make uninstall under a DESTDIR and a PREFIX that hold each character that
+#          a shell, CMake or a glob reads as syntax, with a user's changes in between: nothing but the
+#          install's own files is removed, and no folder that it made and that holds nothing of the
+#          user's is left
 #        tests/install.sh strip BUILD_DIR     (READELF and NM name the readelf and nm of the build's machine)
 #          an install that strips strips the static archive too: it keeps the symbols that a program
 #          links by and loses its debug information, as the executable and the shared library do
@@ -58,18 +63,18 @@ python_module() {
   fi
 }
 
-# make install and make uninstall as the Makefile runs them (cmake/installed_files.cmake), staged
-# under folders whose names hold a space, quotes and words that a shell would run: all that the install
+# make install and make uninstall as the Makefile runs them (packaging/install.sh), staged under
+# folders whose names hold a space, quotes and words that a shell would run: all that the install
 # made goes, and with it every folder that it made; what the user changed or replaced stays, and is
 # named, and so does what is behind a link that stands in place of a folder of the install.
 uninstall() {
-  local build=$1 lib=$2 script weird record stage other said got want
-  script=$(dirname "$0")/../cmake/installed_files.cmake
+  local build=$1 lib=$2 tool weird record stage other said got want
+  tool=$(dirname "$0")/../packaging/install.sh
   weird="with space \`touch shell-word\` 'quoted' && true"
   record=$work/$weird/installed-files.txt
   mkdir -p "$work/$weird"
-  install_to() { DESTDIR=$1 cmake -DACTION=install -DBUILD_DIR="$build" -DLIST="$record" -DSTRIP=ON -P "$script" >/dev/null; }
-  remove() { cmake -DACTION=remove -DLIST="$record" -P "$script"; }
+  install_to() { DESTDIR=$1 "$tool" install "$build" "$record" >/dev/null; }
+  remove() { "$tool" uninstall "$record"; }
   # A fresh stage: nothing is left of it, not even itself.
   stage=$work/$weird/stage-fresh
   if install_to "$stage" && [ -x "$stage/usr/local/bin/telemetry" ] && remove >/dev/null; then
@@ -102,18 +107,136 @@ uninstall() {
     "l ./usr/local/share/man/man3" | grep . | sort; echo mine; cd "$other" && find . -type f | sort)
   same "make uninstall leaves what the user changed and what is behind links, and only the folders that hold them" \
     "$got" "$want"
-  same "make uninstall names what it left" "$(grep -c '^-- Left: ' <<<"$said") $(grep -c 'bin/telemetry: it changed' <<<"$said")" \
+  same "make uninstall names each file it left" "$(grep '^-- Left: ' <<<"$said" | grep -vc '/: ') $(grep -c 'bin/telemetry: it changed' <<<"$said")" \
     "$(($(find "$other" -type f | wc -l) + 1)) 1"
   same "no word of a path was run by a shell" "$(find "$work" -name shell-word | grep -c .)" 0
-  # The Makefile's commands pass each value as one word: its recipes, as make prints them, run by a
-  # shell whose cmake prints the words it is given.
+  # The Makefile's commands pass each value of the user's as one word, and PREFIX and DESTDIR by the
+  # environment alone: its recipes, as make prints them, run by a shell whose cmake and install
+  # script print the words they are given and the environment.
   local makefile
   makefile=$(cd "$(dirname "$0")/.." && make -n install uninstall BUILD="$work/$weird/build" DESTDIR="$work/$weird/stage" \
     PREFIX="$work/$weird/prefix" JOBS=2 2>&1)
-  got=$(cmake() { printf '[%s]' "DESTDIR=${DESTDIR:-}" "$@"; echo; } && eval "$makefile")
-  same "make install and uninstall give each path to cmake as one word" "$(grep -c -F -e "[-DCMAKE_INSTALL_PREFIX=$work/$weird/prefix]" \
-    -e "[DESTDIR=$work/$weird/stage][-DACTION=install][-DBUILD_DIR=$work/$weird/build/release]" \
-    -e "[-DLIST=$work/$weird/build/installed-files.txt]" <<<"$got")" 3
+  same "make install and uninstall spell neither PREFIX nor DESTDIR in a recipe" \
+    "$(grep -c -F -e "$work/$weird/stage" -e "$work/$weird/prefix" <<<"$makefile")" 0
+  got=$(cmake() { printf '[%s]' cmake "$@"; echo; } &&
+    packaging/install.sh() { printf '[%s]' install.sh "$@" "DESTDIR=${DESTDIR:-}" "PREFIX=${PREFIX:-}"; echo; } &&
+    DESTDIR=$work/$weird/stage PREFIX=$work/$weird/prefix eval "$makefile")
+  same "make install and uninstall give each path as one word" "$(grep -c -F \
+    -e "[cmake][-S][.][-B][$work/$weird/build/release][-DCMAKE_BUILD_TYPE=Release][-DBUILD_SHARED_LIBS=ON][-DBUILD_TESTING=OFF][-DCMAKE_INSTALL_PREFIX=$work/$weird/prefix]" \
+    -e "[install.sh][check][PREFIX][$work/$weird/prefix]" \
+    -e "[install.sh][install][$work/$weird/build/release][$work/$weird/build/installed-files.txt][DESTDIR=$work/$weird/stage]" \
+    -e "[install.sh][uninstall][$work/$weird/build/installed-files.txt]" <<<"$got")" 4
+}
+
+# listing TREE [PATH...]: each path below TREE (or each PATH, relative to TREE) with its kind and its
+# contents' SHA-256 or its target, one a line, sorted; a line feed of a name is written as \n.
+listing() {
+  local tree=$1 path
+  shift
+  while IFS= read -r -d '' path; do
+    if [ -L "$tree/$path" ]; then
+      printf 'link %s -> %s\0' "$path" "$(readlink -- "$tree/$path")"
+    elif [ -d "$tree/$path" ]; then
+      printf 'folder %s\0' "$path"
+    else
+      printf 'file %s %s\0' "$path" "$(sha256sum <"$tree/$path" | cut -c1-64)"
+    fi
+  done < <(if [ $# -gt 0 ]; then printf '%s\0' "$@"; else find "$tree" -mindepth 1 -printf '%P\0'; fi) |
+    sort -z -u | sed -z 's/\n/\\n/g' | tr '\0' '\n'
+}
+
+# make install and make uninstall with a DESTDIR and a PREFIX that hold each character a shell, CMake
+# or a glob reads as syntax, as packaging/install.sh runs them for the Makefile: a row per name.
+# Each row makes a few folders of its own, installs, installs the development files once more, and
+# then, as a user might, adds a file and a folder of its own, changes an installed file, puts links
+# to copies elsewhere in place of a folder that the install made and of one that it found, and
+# points an installed link elsewhere. After make uninstall, everything but the install's own files
+# is as it was, byte for byte, outside too, and every folder that the install made and that holds
+# nothing of the user's is gone. A PREFIX that the install cannot carry is refused, in one line that
+# names it, before anything is installed.
+names() {
+  local build=$1 source_dir=$2 tool row
+  build=$(cd "$build" && pwd) source_dir=$(cd "$source_dir" && pwd)
+  tool=$source_dir/packaging/install.sh
+  local rows=("brackets|[1]" "star|*" "question mark|?" "braces|{a,b}" "semicolon|;" "backslash|\\" "backtick|\`"
+    "double quote|\"" "single quote|'" "space| " "tab|"$'\t' "leading dash|-" "line feed|"$'\n' "bytes of no UTF-8|"$'\xff\xfe')
+  # Each row at once, each into a log of its own, said in order.
+  local n=0
+  for row in "${rows[@]}"; do
+    n=$((n + 1))
+    names_row "$n" "${row%%|*}" "${row#*|}" >"$work/names-$n.log" 2>&1 &
+  done
+  wait
+  for ((row = 1; row <= n; row++)); do
+    cat "$work/names-$row.log"
+    ! grep -q '^WRONG: ' "$work/names-$row.log" || failed=1
+  done
+}
+
+# names_row N NAME ROW: row N of names(), whose characters are ROW.
+names_row() {
+  local n=$1 name=$2 row=$3 destdir prefix asked base record said got want before before_outside outside top kept folder stage
+  base=$work/names-$n
+  mkdir -p "$base"
+  record=$base/installed-files
+  # A leading dash is the first byte of a relative DESTDIR, taken from the folder the install runs in.
+  if [ "$name" = "leading dash" ]; then destdir=$row$row-stage; else destdir=$base/stage-$row-x; fi
+  prefix=/opt/p$row$row-q asked=/opt/p$row$row-q
+  # Folders of the user's own, which the install finds: the way to the prefix and its share/.
+  (cd "$base" && mkdir -p -- "$destdir/opt/p/share" "$destdir$prefix/share")
+  install_row() { (cd "$base" && DESTDIR=$destdir PREFIX=$prefix "$tool" install "$build" "$record" "$@" >/dev/null); }
+  # (A relative DESTDIR, which begins with a dash, is named from here as ./DESTDIR.)
+  stage=$destdir
+  [[ $stage == /* ]] || stage=./$stage
+  before=$(cd "$base" && listing "$stage")
+  if ! install_row 2>"$base/refused"; then
+    if [ "$(wc -l <"$base/refused")" = 1 ] && grep -q '^install.sh: PREFIX holds' "$base/refused" && [ ! -s "$record" ] &&
+      [ "$(cd "$base" && listing "$stage")" = "$before" ]; then
+      ok "$name: a PREFIX that holds it is refused before anything is installed: $(cat "$base/refused")"
+    else
+      wrong "$name: make install failed with PREFIX $prefix:"$'\n'"$(cat "$base/refused")"
+      return
+    fi
+    # ... and by make before anything is built.
+    if (cd "$source_dir" && make --no-print-directory release BUILD="$base/never" PREFIX="$prefix" >/dev/null 2>&1) ||
+      [ -e "$base/never" ]; then
+      wrong "$name: make release went on with PREFIX $prefix"
+    fi
+    prefix=/opt/p
+    install_row || { wrong "$name: make install failed with DESTDIR $destdir"; return; }
+  fi
+  # Once more, the development files alone, over the folders that the first install made.
+  install_row development || { wrong "$name: make install COMPONENT=development failed"; return; }
+  [[ $destdir == /* ]] || destdir=$base/$destdir
+  top=$destdir$prefix
+  [ -x "$top/bin/telemetry" ] || { wrong "$name: make install put no command in $top/bin"; return; }
+  outside=$base/elsewhere
+  mkdir -p -- "$outside" "$top/include/mine"
+  echo mine >"$top/bin/mine"
+  echo notes >"$top/include/mine/notes"
+  echo changed >"$top/include/machineid.h"
+  for folder in include/machineid share; do
+    cp -a -- "$top/$folder" "$outside/${folder##*/}" && rm -r -- "${top:?}/$folder" && ln -s -- "$outside/${folder##*/}" "$top/$folder"
+  done
+  ln -sfn libmachineid.so.1.0 "$top/lib/libmachineid.so"
+  kept=(bin bin/mine include include/machineid.h include/machineid include/mine include/mine/notes lib
+    lib/libmachineid.so share)
+  want=$(listing "$destdir" opt opt/p opt/p/share "${asked#/}" "${asked#/}/share" "${prefix#/}" "${kept[@]/#/${prefix#/}/}")
+  # A tree of the user's beside the stage, whose names those of the install would match if they were
+  # read as patterns: a folder that the install made, of the same name but for the row's characters.
+  mkdir -p -- "$base/stage-a-x${asked//"$row"/a}/lib/cmake/machineid"
+  echo keep >"$base/stage-a-x${asked//"$row"/a}/lib/cmake/machineid/keep"
+  before_outside=$(listing "$outside"; listing "$base/stage-a-x")
+  said=$(DESTDIR=/nonexistent PREFIX=/nonexistent "$tool" uninstall "$record")
+  got=$(listing "$destdir")
+  same "$name: make uninstall leaves all but the install's own files, and the folders of what it left" "$got" "$want"
+  same "$name: make uninstall leaves what lies elsewhere as it was" "$(listing "$outside"; listing "$base/stage-a-x")" \
+    "$before_outside"
+  same "$name: make uninstall names each file it left" \
+    "$(printf '\n%s' "$said" | awk -v RS='\n-- ' '/^Left: / && !/\/: / && (/include\/machineid\.h: it changed/ ||
+      /lib\/libmachineid\.so: it is a symbolic link to/ || /(share|include\/machineid) is a symbolic link now/) { n++ }
+      END { print n + 0 }')" \
+    "$((2 + $(find "$outside" -type f | wc -l)))"
 }
 
 prefix() {
@@ -321,7 +444,8 @@ subproject() {
 case $what in
   prefix) prefix "$@" ;;
   strip) strip_archive "$@" ;;
+  names) names "$@" ;;
   subproject) subproject "$@" ;;
-  *) echo "usage: tests/install.sh prefix|strip|subproject ..." >&2; exit 2 ;;
+  *) echo "usage: tests/install.sh prefix|strip|names|subproject ..." >&2; exit 2 ;;
 esac
 exit $failed
