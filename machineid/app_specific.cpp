@@ -12,8 +12,8 @@ Id128 app_specific_id(const HmacKey& key, const Id128& app) {
   return as_uuid_v4(id);
 }
 
-Expected<Id128, Failure> get_app_specific_id(Identity identity, const Id128& app) {
-  const auto key = key_of(identity);
+Expected<Id128, Failure> get_app_specific_id(Identity identity, const Id128& app, const Interruptions& interruptions) {
+  const auto key = key_of(identity, interruptions);
   if (!key) return Unexpected{key.error()};
   return app_specific_id(*key, app);
 }

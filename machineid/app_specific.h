@@ -19,8 +19,9 @@ namespace machineid::detail {
 Id128 app_specific_id(const HmacKey& key, const Id128& app);
 
 // This machine's identifier, or this boot's, for the application `app`, from the checked identifier
-// (kept after the first success).
-Expected<Id128, Failure> get_app_specific_id(Identity identity, const Id128& app);
+// (kept after the first success), read as `interruptions` says.
+Expected<Id128, Failure> get_app_specific_id(Identity identity, const Id128& app,
+                                             const Interruptions& interruptions = {});
 
 // The same for an app ID written as 32 hexadecimal digits or a UUID, in either case, as 32
 // lower-case digits. The app ID is checked before any file is read: Cause::bad_app_id.

@@ -28,19 +28,27 @@ Failure contents_failure(Cause cause, const char* path, Spelling spelling) {
   return {number, cause, path, spelling};
 }
 
-Text& operator<<(Text& out, const Failure& failure) {
+namespace {
+
+// The text, with the file's path where `with_path`.
+Text& write(Text& out, const Failure& failure, bool with_path) {
   out << "machineid: ";
   switch (failure.cause) {
     case Cause::open:
     case Cause::read:
-      return out << (failure.cause == Cause::open ? "open " : "read ") << std::string_view(failure.path) << ": "
-                 << ErrorNumber{failure.number};
+      out << (failure.cause == Cause::open ? "open" : "read");
+      if (with_path) out << " " << std::string_view(failure.path);
+      return out << ": " << ErrorNumber{failure.number};
     case Cause::bad_app_id:
       return out << "the app ID is neither 32 hexadecimal digits nor a UUID";
+    case Cause::random_source:
+      return out << "the kernel's random source: " << ErrorNumber{failure.number};
+    case Cause::call:
+      return out << ErrorNumber{failure.number};
     default:
       break;
   }
-  out << std::string_view(failure.path) << ": ";
+  if (with_path) out << std::string_view(failure.path) << ": ";
   const std::string_view what = failure.spelling == Spelling::digits ? "machine identifier" : "boot identifier";
   switch (failure.cause) {
     case Cause::empty:
@@ -53,5 +61,11 @@ Text& operator<<(Text& out, const Failure& failure) {
       return out << "not a " << what;
   }
 }
+
+}  // namespace
+
+Text& operator<<(Text& out, const Failure& failure) { return write(out, failure, true); }
+
+Text& operator<<(Text& out, WithoutPath failure) { return write(out, failure.failure, false); }
 
 }  // namespace machineid::detail

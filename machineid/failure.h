@@ -23,6 +23,8 @@ enum class Cause : uint8_t {
   not_an_identifier,         // anything else
   no_proc,                   // the kernel's file is missing, and /proc is no process file system
   bad_app_id,                // the app ID given is not one
+  random_source,             // the kernel's random source failed: the system's number says why
+  call,                      // the call itself: an argument it refuses, or no memory for its result
 };
 
 // The library's and the command's one failure: its error number, its cause, and the file it
@@ -43,5 +45,12 @@ Failure contents_failure(Cause cause, const char* path, Spelling spelling = Spel
 // "machineid: " and what went wrong: "machineid: open /etc/machine-id: permission denied",
 // "machineid: /etc/machine-id: uninitialized", "machineid: the app ID is neither ...", ...
 Text& operator<<(Text& out, const Failure& failure);
+
+// The failure's text without its file, for a caller that names the file apart: "machineid: open:
+// permission denied", "machineid: uninitialized", ...
+struct WithoutPath {
+  const Failure& failure;
+};
+Text& operator<<(Text& out, WithoutPath failure);
 
 }  // namespace machineid::detail

@@ -52,11 +52,11 @@ Id128 as_uuid_v4(Id128 id) {
   return id;
 }
 
-Expected<Id128, platform::Error> random_id128() {
+Expected<Id128, platform::Error> random_id128(const Interruptions& interruptions) {
   Id128 id{};
   for (size_t got = 0; got < id.size();) {
     const auto n =
-        platform::until_not_interrupted([&] { return platform::random_bytes(id.data() + got, id.size() - got); });
+        unless_ended(interruptions, [&] { return platform::random_bytes(id.data() + got, id.size() - got); });
     if (!n) return Unexpected{n.error()};
     // None at all, which the kernel never gives: an error, rather than asking for ever.
     if (*n == 0) return Unexpected{platform::Error{platform::kIoError}};
@@ -83,10 +83,10 @@ Expected<Id128, Cause> judge_id128(std::string_view contents, Spelling spelling)
   return Unexpected{Cause::empty};
 }
 
-Expected<Id128, Failure> read_id128(const char* path, Spelling spelling) {
+Expected<Id128, Failure> read_id128(const char* path, Spelling spelling, const Interruptions& interruptions) {
   // One byte more than a file may hold, which tells of one that holds more.
   std::array<char, most_of_a_file(Spelling::uuid) + 1> room{};
-  const auto size = read_file_into(path, std::span(room).first(most_of_a_file(spelling) + 1));
+  const auto size = read_file_into(path, std::span(room).first(most_of_a_file(spelling) + 1), interruptions);
   if (!size) return Unexpected{size.error()};
   const auto id = judge_id128({room.data(), *size}, spelling);
   if (!id) return Unexpected{contents_failure(id.error(), path, spelling)};
@@ -100,17 +100,21 @@ bool is_missing(const Failure& failure) { return failure.cause == Cause::open &&
 
 }  // namespace
 
-Expected<Id128, Failure> read_checked_id(const char* systemd_path, const char* dbus_path) {
-  auto id = read_id128(systemd_path, Spelling::digits);
+Expected<Id128, Failure> read_checked_id(const char* systemd_path, const char* dbus_path,
+                                         const Interruptions& interruptions) {
+  auto id = read_id128(systemd_path, Spelling::digits, interruptions);
   if (id || !is_missing(id.error())) return id;
-  if (auto copy = read_id128(dbus_path, Spelling::digits)) return copy;
+  auto copy = read_id128(dbus_path, Spelling::digits, interruptions);
+  if (copy || was_ended(copy.error())) return copy;
   return id;
 }
 
-Expected<Id128, Failure> get_checked_id() { return read_checked_id(kSystemdPath, kDbusPath); }
+Expected<Id128, Failure> get_checked_id(const Interruptions& interruptions) {
+  return read_checked_id(kSystemdPath, kDbusPath, interruptions);
+}
 
-Expected<Id128, Failure> get_boot_id() {
-  auto id = read_id128(kBootIdPath, Spelling::uuid);
+Expected<Id128, Failure> get_boot_id(const Interruptions& interruptions) {
+  auto id = read_id128(kBootIdPath, Spelling::uuid, interruptions);
   if (id || !is_missing(id.error())) return id;
   const auto proc = platform::is_proc_file_system("/proc");
   if (proc && *proc) return id;

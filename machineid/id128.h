@@ -41,9 +41,9 @@ UuidText uuid_of(const Id128& id);
 Id128 as_uuid_v4(Id128 id);
 
 // A new random identifier, a version-4 UUID of bytes from the kernel's random source, which may
-// make it wait early in a boot; the kernel's error where it has no such source, as there is no
-// weaker one to fall back to.
-Expected<Id128, platform::Error> random_id128();
+// make it wait early in a boot (an interrupted wait is made again, unless `interruptions` ends it);
+// the kernel's error where it has no such source, as there is no weaker one to fall back to.
+Expected<Id128, platform::Error> random_id128(const Interruptions& interruptions = {});
 
 // The kernel's identifier of this boot, a UUID that it makes anew at each boot.
 inline constexpr const char* kBootIdPath = "/proc/sys/kernel/random/boot_id";
@@ -58,22 +58,23 @@ constexpr size_t most_of_a_file(Spelling spelling) {
 Expected<Id128, Cause> judge_id128(std::string_view contents, Spelling spelling);
 
 // Reads at most most_of_a_file() + 1 bytes of the file at `path`, enough to tell that it holds too
-// many, and judges them.
-Expected<Id128, Failure> read_id128(const char* path, Spelling spelling);
+// many, and judges them. Each read below reads as `interruptions` says.
+Expected<Id128, Failure> read_id128(const char* path, Spelling spelling, const Interruptions& interruptions = {});
 
 // The identifier of `systemd_path`; only when that file does not exist, the identifier of
 // `dbus_path`, judged the same way. Every other failure of `systemd_path` is returned as it is;
 // and when `dbus_path` gives no identifier either, the failure is that `systemd_path` does not
 // exist.
-Expected<Id128, Failure> read_checked_id(const char* systemd_path, const char* dbus_path);
+Expected<Id128, Failure> read_checked_id(const char* systemd_path, const char* dbus_path,
+                                         const Interruptions& interruptions = {});
 
 // This machine's checked identifier, read now: from kSystemdPath, or from kDbusPath where there is
 // no kSystemdPath.
-Expected<Id128, Failure> get_checked_id();
+Expected<Id128, Failure> get_checked_id(const Interruptions& interruptions = {});
 
 // The identifier of this boot, read now from kBootIdPath. Where that file is missing because no
 // process file system is mounted at /proc (early in a boot, or in a bare container), the failure is
 // that the system gives no such identifier rather than that one file is missing.
-Expected<Id128, Failure> get_boot_id();
+Expected<Id128, Failure> get_boot_id(const Interruptions& interruptions = {});
 
 }  // namespace machineid::detail

@@ -4,16 +4,16 @@
 
 namespace machineid::detail {
 
-Expected<Id128, Failure> find_id(Identity identity) {
-  auto id = identity == Identity::machine ? get_checked_id() : get_boot_id();
+Expected<Id128, Failure> find_id(Identity identity, const Interruptions& interruptions) {
+  auto id = identity == Identity::machine ? get_checked_id(interruptions) : get_boot_id(interruptions);
   if (id) kept(identity).id.offer(*id);
   return id;
 }
 
-Expected<HmacKey, Failure> key_of(Identity identity) {
+Expected<HmacKey, Failure> key_of(Identity identity, const Interruptions& interruptions) {
   KeptIdentity& slot = kept(identity);
   if (const HmacKey* key = slot.key.get()) return *key;
-  const auto id = kept_or_found_id(identity);
+  const auto id = kept_or_found_id(identity, interruptions);
   if (!id) return Unexpected{id.error()};
   // The key of the identifier that is kept, should another thread have kept another one meanwhile.
   const Id128* kept_id = slot.id.get();

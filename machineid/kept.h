@@ -53,15 +53,16 @@ inline KeptIdentity& kept(Identity identity) { return identity == Identity::mach
 // Reads the identifier now, from its file (the machine's: get_checked_id(); the boot's:
 // get_boot_id()), and keeps it unless one is kept already. A failure is never kept, so that a call
 // after one reads the file again, and sees an identifier as soon as one is written.
-Expected<Id128, Failure> find_id(Identity identity);
+// Its reads read as `interruptions` says.
+Expected<Id128, Failure> find_id(Identity identity, const Interruptions& interruptions = {});
 
 // The kept identifier, or else the one found now: no more than a load once one is kept.
-inline Expected<Id128, Failure> kept_or_found_id(Identity identity) {
+inline Expected<Id128, Failure> kept_or_found_id(Identity identity, const Interruptions& interruptions = {}) {
   if (const Id128* id = kept(identity).id.get()) return *id;
-  return find_id(identity);
+  return find_id(identity, interruptions);
 }
 
 // The HMAC key of the identifier, made and kept the first time an app-specific identifier needs it.
-Expected<HmacKey, Failure> key_of(Identity identity);
+Expected<HmacKey, Failure> key_of(Identity identity, const Interruptions& interruptions = {});
 
 }  // namespace machineid::detail

@@ -231,10 +231,107 @@ extern "C" int machineid_parse_id128(const char* text, unsigned char id[16]) noe
 }
 
 extern "C" size_t machineid_trim(const char* bytes, size_t length, size_t* offset) noexcept {
-  const std::string_view whole(bytes, length);
+  // No bytes at all where there are none to read: NULL is refused, as everywhere, as nothing.
+  if (bytes == nullptr) length = 0;
+  const std::string_view whole(bytes != nullptr ? bytes : "", length);
   const std::string_view trimmed = detail::trim_white_space(whole);
   if (offset != nullptr) *offset = static_cast<size_t>(trimmed.data() - whole.data());
   return trimmed.size();
 }
 
 extern "C" const char* machineid_version() noexcept { return MACHINEID_VERSION_STRING; }
+
+namespace {
+
+static_assert(MACHINEID_FAILURE_TEXT_SIZE <= detail::Text::kCapacity);
+
+// What a call of 1.7's reads with: its caller's check of interruptions.
+detail::Interruptions interruptions_of(const machineid_call& call) { return {call.interrupted, call.context}; }
+
+// Tells `call` of the failure, or of success where there is none; returns its error number, or 0.
+int report(machineid_call& call, const detail::Failure* failure) {
+  call.path = failure != nullptr ? failure->path : nullptr;
+  detail::Text text;
+  if (failure != nullptr) text << detail::WithoutPath{*failure};
+  // (Cut by hand: string_view's substr() would throw, from the C++ library.)
+  const std::string_view view = text.view();
+  const size_t size = view.size() < sizeof call.failure ? view.size() : sizeof call.failure - 1;
+  std::memcpy(call.failure, view.data(), size);
+  call.failure[size] = '\0';
+  return failure != nullptr ? failure->number : 0;
+}
+
+// A pointer that may not be NULL was.
+constexpr detail::Failure kNullArgument{EINVAL, detail::Cause::call};
+
+// Writes the identifier into `id`, or zeros and the failure into `call`; returns its number, or 0.
+int give(machineid_call& call, unsigned char out[16], const detail::Expected<detail::Id128, detail::Failure>& found) {
+  give(out, found);
+  return report(call, found ? nullptr : &found.error());
+}
+
+int call_id128(machineid_call* call, Identity identity, unsigned char id[16]) {
+  if (call == nullptr) return EINVAL;
+  if (id == nullptr) return report(*call, &kNullArgument);
+  if (const detail::Id128* kept = detail::kept(identity).id.get()) {
+    std::memcpy(id, kept->data(), kept->size());
+    return report(*call, nullptr);
+  }
+  return give(*call, id, detail::find_id(identity, interruptions_of(*call)));
+}
+
+int call_app_specific_id128(machineid_call* call, Identity identity, const unsigned char app_id[16],
+                            unsigned char id[16]) {
+  if (call == nullptr) return EINVAL;
+  if (id == nullptr) return report(*call, &kNullArgument);
+  if (app_id == nullptr) {
+    std::memset(id, 0, 16);
+    return report(*call, &kNullArgument);
+  }
+  return give(*call, id, detail::get_app_specific_id(identity, id128_of(app_id), interruptions_of(*call)));
+}
+
+}  // namespace
+
+extern "C" int machineid_call_get(machineid_call* call, machineid_lookup* lookup) noexcept {
+  if (call == nullptr) return EINVAL;
+  if (lookup == nullptr) return report(*call, &kNullArgument);
+  auto found = detail::get_machine_id(interruptions_of(*call));
+  const int error = fill(*lookup, found);
+  if (error == 0) return report(*call, nullptr);
+  if (!found) return report(*call, &found.error());
+  // The library's own want of memory for the result, which concerns no file.
+  const detail::Failure no_memory{ENOMEM, detail::Cause::call};
+  return report(*call, &no_memory);
+}
+
+extern "C" int machineid_call_id128(machineid_call* call, unsigned char id[16]) noexcept {
+  return call_id128(call, Identity::machine, id);
+}
+
+extern "C" int machineid_call_app_specific_id128(machineid_call* call, const unsigned char app_id[16],
+                                                 unsigned char id[16]) noexcept {
+  return call_app_specific_id128(call, Identity::machine, app_id, id);
+}
+
+extern "C" int machineid_call_boot_id128(machineid_call* call, unsigned char id[16]) noexcept {
+  return call_id128(call, Identity::boot, id);
+}
+
+extern "C" int machineid_call_boot_app_specific_id128(machineid_call* call, const unsigned char app_id[16],
+                                                      unsigned char id[16]) noexcept {
+  return call_app_specific_id128(call, Identity::boot, app_id, id);
+}
+
+extern "C" int machineid_call_random_id128(machineid_call* call, unsigned char id[16]) noexcept {
+  if (call == nullptr) return EINVAL;
+  if (id == nullptr) return report(*call, &kNullArgument);
+  const auto random = detail::random_id128(interruptions_of(*call));
+  if (!random) {
+    std::memset(id, 0, 16);
+    const detail::Failure failure{random.error().number, detail::Cause::random_source};
+    return report(*call, &failure);
+  }
+  std::memcpy(id, random->data(), random->size());
+  return report(*call, nullptr);
+}

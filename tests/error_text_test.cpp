@@ -3,10 +3,12 @@
 #include "error_text.h"
 
 #include <gtest/gtest.h>
+#include <machineid/machineid.h>
 
 #include <string>
 
 #include "error_rule.h"
+#include "failure.h"
 
 namespace {
 
@@ -75,3 +77,18 @@ TEST(Text, CutsOffWhatDoesNotFitAndFormatsNumbers) {
 }
 
 }  // namespace
+
+// Every failure's text without its file fits the room that a call of 1.7 gives it, whatever the
+// error number and the cause, the file's with the longest path among them.
+TEST(FailureWithoutPath, FitsTheRoomOfACallOf17) {
+  using machineid::detail::Cause;
+  for (const Cause cause :
+       {Cause::open, Cause::read, Cause::empty, Cause::uninitialized, Cause::misspelled_uninitialized,
+        Cause::not_an_identifier, Cause::no_proc, Cause::bad_app_id, Cause::random_source, Cause::call}) {
+    for (int number = 0; number <= 200; ++number) {
+      machineid::detail::Text text;
+      text << machineid::detail::WithoutPath{{number, cause, "/proc/sys/kernel/random/boot_id"}};
+      EXPECT_LT(text.view().size(), size_t{MACHINEID_FAILURE_TEXT_SIZE}) << text.view();
+    }
+  }
+}

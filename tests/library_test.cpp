@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // The library as a program that links it sees it: both interfaces, C++ and C, each lookup made in a
 // tree of its own. Built twice: against the archive and against the shared library.
+#include <fcntl.h>
 #include <machineid.h>  // where 1.0 had it; it forwards to <machineid/machineid.h>
 #include <machineid/machineid.h>
+#include <signal.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <sys/time.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -86,6 +90,15 @@ TEST(CInterface, TrimsWithoutCopying) {
   EXPECT_EQ(offset, 0U);
 }
 
+// `text` without the path `path`, as the calls of 1.7 give a failure's text: "machineid: open PATH:
+// ..." as "machineid: open: ...", "machineid: PATH: ..." as "machineid: ...".
+std::string without_path(std::string text, const std::string& path) {
+  const std::string prefix = "machineid: ";
+  if (text.starts_with(prefix + path + ": ")) return text.erase(prefix.size(), path.size() + 2);
+  if (const size_t at = text.find(" " + path + ":"); at != std::string::npos) return text.erase(at, path.size() + 1);
+  return text;
+}
+
 // A tree of its own for each test. Its children are forked from a process that has read no
 // identifier, so each starts with nothing kept.
 using LibraryTest = sandbox::TreeTest;
@@ -133,6 +146,13 @@ TEST_F(LibraryTest, BothInterfacesGiveTheLookupsResult) {
       machineid_release(&c_lookup);  // a second release does nothing
       machineid_release(nullptr);
       texts.emplace_back(cleared ? "cleared" : "not cleared");
+      // 1.7's form: the same lookup, and the failure's file and text apart.
+      machineid_call call{};
+      machineid_lookup called{};
+      const int call_returned = machineid_call_get(&call, &called);
+      texts.insert(texts.end(), {std::to_string(call_returned), called.failure == nullptr ? "(null)" : called.failure,
+                                 call.path == nullptr ? "(null)" : call.path, call.failure});
+      machineid_release(&called);
       return texts;
     });
     const bool failed = !c.failure.empty();
@@ -147,6 +167,10 @@ TEST_F(LibraryTest, BothInterfacesGiveTheLookupsResult) {
         "",
         failed ? c.failure : "(null)",
         "cleared",
+        std::to_string(c.error),
+        failed ? c.failure : "(null)",
+        failed ? "/etc/machine-id" : "(null)",
+        without_path(c.failure, "/etc/machine-id"),
     };
     EXPECT_EQ(got, want);
   }
@@ -356,6 +380,19 @@ std::vector<std::string> checked_and_app_specific(const char* app_id) {
   texts.insert(texts.end(), {std::to_string(app_bytes_returned),
                              app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
                              checked_id_or_error(app) + (forms_agree ? "" : " (the forms differ)")});
+  // The forms of 1.7, which tell the failure's file and text apart.
+  machineid_call call{};
+  unsigned char called[16];
+  const int call_returned = machineid_call_id128(&call, called);
+  machineid_call app_call{};
+  unsigned char app_called[16];
+  const int app_call_returned = machineid_call_app_specific_id128(&app_call, kAppIdBytes.data(), app_called);
+  texts.insert(
+      texts.end(),
+      {std::to_string(call_returned), call_returned == 0 ? machineid::Id128{std::to_array(called), {}}.hex() : "",
+       call.path == nullptr ? "(null)" : call.path, call.failure, std::to_string(app_call_returned),
+       app_call_returned == 0 ? machineid::Id128{std::to_array(app_called), {}}.hex() : "",
+       app_call.path == nullptr ? "(null)" : app_call.path, app_call.failure});
   if (app_id != nullptr) {
     const machineid::Lookup lookup = machineid::app_specific(app_id);
     texts.insert(texts.end(), {lookup.id, lookup.failure, std::to_string(lookup.error.value())});
@@ -369,13 +406,18 @@ std::vector<std::string> checked_and_app_specific(const char* app_id) {
 }
 
 // What checked_and_app_specific() gives when the checked identifier is `id` (or none, with the
-// error `id_error`), and the app-specific one `app` (or none, with `failure` and `error`).
+// error `id_error` and the text `id_failure`), and the app-specific one `app` (or none, with
+// `failure` and `error`).
 std::vector<std::string> want_checked_and_app_specific(bool text_app_id, const std::string& id, int id_error,
-                                                       const std::string& app_of_bytes, const std::string& app,
-                                                       const std::string& failure, int error) {
+                                                       const std::string& id_failure, const std::string& app_of_bytes,
+                                                       const std::string& app, const std::string& failure, int error) {
   std::vector<std::string> want = {std::to_string(id_error), id, std::to_string(id_error), id};
   want.insert(want.end(), {std::to_string(id_error), app_of_bytes,
                            id_error == 0 ? app_of_bytes : "error " + std::to_string(id_error)});
+  const std::string path = id_error == 0 ? "(null)" : "/etc/machine-id";
+  const std::string text = without_path(id_failure, "/etc/machine-id");
+  want.insert(want.end(),
+              {std::to_string(id_error), id, path, text, std::to_string(id_error), app_of_bytes, path, text});
   if (text_app_id) want.insert(want.end(), {app, failure, std::to_string(error)});
   want.insert(want.end(), {std::to_string(error), app.empty() ? "(null)" : app, failure.empty() ? "(null)" : failure});
   return want;
@@ -409,8 +451,8 @@ TEST_F(LibraryTest, BothInterfacesJudgeEachContentOfTheFileAsSystemdDoes) {
         error = c.judged == Judged::invalid ? EUCLEAN : EINVAL;
         break;
     }
-    EXPECT_EQ(got, want_checked_and_app_specific(true, std::string(c.id), error, std::string(c.app), std::string(c.app),
-                                                 failure, error));
+    EXPECT_EQ(got, want_checked_and_app_specific(true, std::string(c.id), error, failure, std::string(c.app),
+                                                 std::string(c.app), failure, error));
   }
 }
 
@@ -457,9 +499,80 @@ TEST_F(LibraryTest, BothInterfacesGiveTheCheckedAndTheAppSpecificIdOrWhyNot) {
     if (c.dbus) put("var/lib/dbus/machine-id", *c.dbus);
     const char* app_id = c.app_id;
     const auto got = in_tree([app_id] { return checked_and_app_specific(app_id); });
-    EXPECT_EQ(got, want_checked_and_app_specific(c.app_id != nullptr, c.id, c.id_error, c.id.empty() ? "" : derived,
-                                                 c.app, c.failure, c.error));
+    // The checked identifier's own failure: the file's, where the app ID's is not the file's.
+    const std::string id_failure = c.id_error == 0 ? "" : c.id_error == ENOENT ? absent : c.failure;
+    EXPECT_EQ(got, want_checked_and_app_specific(c.app_id != nullptr, c.id, c.id_error, id_failure,
+                                                 c.id.empty() ? "" : derived, c.app, c.failure, c.error));
   }
+}
+
+// The calls of 1.7 with a check of interruptions: a call that waits (the open of a FIFO that nobody
+// writes) asks the check each time a signal interrupts it, goes on while the check says 0 and ends
+// with EINTR when it says otherwise, naming the file; a read that goes on (a FIFO that a writer
+// fills with a large identifier) asks it after each read, signal or none. machineid_get() does not
+// fall back to the second file when the check ended the first one's read. Without a check, the
+// calls of 1.7 wait as the others do (the end-to-end tests' traced runs show it).
+TEST_F(LibraryTest, TheCallsOf17EndWhereTheirCheckOfInterruptionsSays) {
+  if (!sandbox::emulator().empty()) GTEST_SKIP() << sandbox::under_the_emulator() << "whose signals are its own";
+  ASSERT_EQ(::mkfifo((root_ / "var/lib/dbus/machine-id").c_str(), 0644), 0);
+  put("etc/machine-id", std::string(testing_cases::kIdFile));
+  ASSERT_EQ(::mkfifo((root_ / "etc/checked-fifo").c_str(), 0644), 0);
+  const auto got = in_tree([] {
+    // A signal every 20 ms, whose handler makes an interrupted call fail rather than start again.
+    struct sigaction action{};
+    action.sa_handler = [](int) {};
+    ::sigaction(SIGALRM, &action, nullptr);
+    const itimerval every{{0, 20000}, {0, 20000}};
+    ::setitimer(ITIMER_REAL, &every, nullptr);
+    // The check: ends the call at its third asking.
+    struct Asked {
+      int times = 0;
+    };
+    const auto third = [](void* context) { return ++static_cast<Asked*>(context)->times >= 3 ? 1 : 0; };
+    std::vector<std::string> texts;
+    const auto said = [&texts](int returned, const machineid_call& call, const Asked& asked) {
+      texts.insert(texts.end(), {std::to_string(returned), call.path == nullptr ? "(null)" : call.path, call.failure,
+                                 std::to_string(asked.times)});
+    };
+    Asked asked;
+    machineid_call call{third, &asked, nullptr, {}};
+    machineid_lookup lookup{};
+    said(machineid_call_get(&call, &lookup), call, asked);
+    machineid_release(&lookup);
+    // The checked identifier, from a FIFO in place of /etc/machine-id.
+    ::rename("/etc/machine-id", "/etc/machine-id.kept");
+    ::rename("/etc/checked-fifo", "/etc/machine-id");
+    asked = {};
+    unsigned char id[16];
+    said(machineid_call_id128(&call, id), call, asked);
+    asked = {};
+    said(machineid_call_app_specific_id128(&call, kAppIdBytes.data(), id), call, asked);
+    const itimerval never{};
+    ::setitimer(ITIMER_REAL, &never, nullptr);
+    // A long read, with no signal: a writer sends 1 MiB, and stops where the reader has gone.
+    ::rename("/etc/machine-id.kept", "/etc/machine-id");
+    ::signal(SIGPIPE, SIG_IGN);
+    std::thread writer([] {
+      const int fd = ::open("/var/lib/dbus/machine-id", O_WRONLY | O_CLOEXEC);
+      const std::string chunk(4096, 'x');
+      for (int i = 0; i < 256 && fd >= 0; ++i) {
+        if (::write(fd, chunk.data(), chunk.size()) != static_cast<ssize_t>(chunk.size())) break;
+      }
+      if (fd >= 0) ::close(fd);
+    });
+    asked = {};
+    said(machineid_call_get(&call, &lookup), call, asked);
+    machineid_release(&lookup);
+    writer.join();
+    return texts;
+  });
+  const std::string interrupted = "interrupted system call";
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "4", "/var/lib/dbus/machine-id", "machineid: open: " + interrupted, "3",  // not the second file
+                     "4", "/etc/machine-id", "machineid: open: " + interrupted, "3",           //
+                     "4", "/etc/machine-id", "machineid: open: " + interrupted, "3",           //
+                     "4", "/var/lib/dbus/machine-id", "machineid: read: " + interrupted, "3",  // no signal at all
+                 }));
 }
 
 // The first checked identifier found is kept: a later call returns it whatever the files hold

@@ -141,11 +141,59 @@ char* machineid_format_uuid(const unsigned char id[MACHINEID_AT_LEAST 16],
 /* 32 hexadecimal digits or a UUID, in either case, into the 16 bytes at `id`. */
 MACHINEID_CHECK int machineid_parse_id128(const char* text, unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
 
-/* The length of the part of `bytes` between the white space at its ends, which begins at *offset. */
+/* The length of the part of `bytes` between the white space at its ends, which begins at *offset; a
+ * NULL `bytes` is no bytes, whatever `length` says. */
 size_t machineid_trim(const char* bytes, size_t length, size_t* offset) MACHINEID_NOEXCEPT;
 
 /* The version of the library actually loaded, as MACHINEID_VERSION_STRING spells it. */
 const char* machineid_version(void) MACHINEID_NOEXCEPT;
+
+/* The calls of 1.7: each call above, for a caller that must act on a signal while the call waits (a
+ * FIFO with no writer, a slow mount, the kernel's random source early in a boot), and that reports a
+ * failure with its file and text as the call that failed found them. (Since 1.7.)
+ *
+ * In: where `interrupted` is not NULL, the call calls it with `context` each time a signal
+ * interrupts one of its system calls, and after each read of a file that goes on past the room of
+ * its first read, which no identifier fills: a result other than 0 ends the call there with EINTR,
+ * and 0 has it go on, making an interrupted system call again. Where it is NULL, as in the calls
+ * above, an interrupted system call is made again.
+ * Out: the file that a failure concerns, as one of the MACHINEID_*_PATH strings, which the library
+ * keeps, or NULL where it concerns none (an app ID, the random source, an argument); and the
+ * library's text of the failure without the file, "machineid: open: permission denied", or "" for
+ * success. Both are written on success too. The layout is fixed for the life of libmachineid.so.1,
+ * as that of struct machineid_lookup is. */
+#define MACHINEID_FAILURE_TEXT_SIZE 128
+struct machineid_call {
+  int (*interrupted)(void* context);
+  void* context;
+  const char* path;
+  char failure[MACHINEID_FAILURE_TEXT_SIZE];
+};
+
+/* machineid_get(), its failure also in `call`. */
+MACHINEID_CHECK int machineid_call_get(struct machineid_call* call, struct machineid_lookup* lookup) MACHINEID_NOEXCEPT;
+
+/* machineid_id128(), as `call` says. */
+MACHINEID_CHECK int machineid_call_id128(struct machineid_call* call,
+                                         unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* machineid_app_specific_id128(), as `call` says. */
+MACHINEID_CHECK int machineid_call_app_specific_id128(struct machineid_call* call,
+                                                      const unsigned char app_id[MACHINEID_AT_LEAST 16],
+                                                      unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* machineid_boot_id128(), as `call` says. */
+MACHINEID_CHECK int machineid_call_boot_id128(struct machineid_call* call,
+                                              unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* machineid_boot_app_specific_id128(), as `call` says. */
+MACHINEID_CHECK int machineid_call_boot_app_specific_id128(struct machineid_call* call,
+                                                           const unsigned char app_id[MACHINEID_AT_LEAST 16],
+                                                           unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
+
+/* machineid_random_id128(), as `call` says. */
+MACHINEID_CHECK int machineid_call_random_id128(struct machineid_call* call,
+                                                unsigned char id[MACHINEID_AT_LEAST 16]) MACHINEID_NOEXCEPT;
 
 #ifdef __cplusplus
 } /* extern "C" */
