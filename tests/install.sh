@@ -34,7 +34,8 @@ shift
 work=$(scratch install)
 
 # The Python module as make install puts it under the prefix, and as pip install ./python builds it
-# against the installed library: each loads that library, and gives an identifier.
+# against the installed library: each finds that library (the installed one by its RUNPATH, from
+# where it lies, under any prefix), gives an identifier, and has the metadata of its version.
 python_module() {
   local build=$1 prefix=$2 libdir=$3 version=$4 python module got source=$work/python-source
   python=$(sed -n 's/^MACHINEID_PYTHON:INTERNAL=//p' "$build/CMakeCache.txt")
@@ -43,10 +44,12 @@ python_module() {
     skip "the Python module, which the build left out (apt-get install python3-dev)"
     return
   fi
-  check() {  # WHAT PACKAGES_FOLDER
-    got=$(cd / && PYTHONPATH=$2 LD_LIBRARY_PATH=$libdir "$python" -c \
-      'import machineid; print(machineid.__version__, machineid.library_version, machineid.random_id().version)' 2>&1)
-    same "$1 loads the installed library" "$got" "$version $version 4"
+  check() {  # WHAT PACKAGES_FOLDER [VARIABLE=VALUE...]
+    local what=$1 folder=$2
+    shift 2
+    got=$(cd / && env PYTHONPATH="$folder" "$@" "$python" -c 'import importlib.metadata as m, machineid
+print(machineid.__version__, machineid.library_version, machineid.random_id().version, m.version("machineid"))' 2>&1)
+    same "$what loads the installed library, and says its version" "$got" "$version $version 4 $version"
   }
   check "the installed Python module" "$prefix/$(dirname "$(dirname "$module")")"
   if ! "$python" -c 'import importlib.util as u; exit(not all(map(u.find_spec, ("pip", "setuptools", "wheel"))))'; then
@@ -57,7 +60,7 @@ python_module() {
   cp -r "$(dirname "$0")/../python" "$source"
   if (cd "$source" && PKG_CONFIG_PATH=$libdir/pkgconfig "$python" -m pip install --quiet --no-build-isolation \
     --no-deps --no-index --target "$work/site" . >"$work/pip.log" 2>&1); then
-    check "the module that pip install ./python built" "$work/site"
+    check "the module that pip install ./python built" "$work/site" LD_LIBRARY_PATH="$libdir"
   else
     wrong "pip install ./python failed:"$'\n'"$(tail -5 "$work/pip.log")"
   fi
@@ -75,9 +78,25 @@ uninstall() {
   mkdir -p "$work/$weird"
   install_to() { DESTDIR=$1 "$tool" install "$build" "$record" >/dev/null; }
   remove() { "$tool" uninstall "$record"; }
-  # A fresh stage: nothing is left of it, not even itself.
+  # A fresh stage: nothing is left of it, not even itself. The Python module's byte code is made by
+  # the install, for its source as installed.
   stage=$work/$weird/stage-fresh
-  if install_to "$stage" && [ -x "$stage/usr/local/bin/telemetry" ] && remove >/dev/null; then
+  if install_to "$stage" && [ -x "$stage/usr/local/bin/telemetry" ]; then
+    local python
+    python=$(sed -n 's/^MACHINEID_PYTHON:INTERNAL=//p' "$build/CMakeCache.txt")
+    if [ -n "$python" ]; then
+      same "make install byte-compiles the Python module, for the source it installed" "$("$python" - "$stage" <<'PYTHON'
+import importlib.util, os, pathlib, sys
+source = next(pathlib.Path(sys.argv[1]).rglob("machineid/__init__.py"))
+cached = pathlib.Path(importlib.util.cache_from_source(source))
+header = cached.read_bytes()[:16]
+print(header[:4] == importlib.util.MAGIC_NUMBER, int.from_bytes(header[8:12], "little") == int(source.stat().st_mtime),
+      "/" + str(source.relative_to(sys.argv[1])) in cached.read_bytes().decode("latin-1"))
+PYTHON
+)" "True True True"
+    fi
+  fi
+  if [ -x "$stage/usr/local/bin/telemetry" ] && remove >/dev/null; then
     same "make uninstall leaves nothing of a fresh stage, nor the stage" "$([ -e "$stage" ] || echo gone)" gone
   else
     wrong "make install or uninstall failed in $stage"

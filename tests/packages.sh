@@ -370,7 +370,8 @@ usr/share/man/man3/machineid.3.gz"
 # as ">= 3~", by release.)
 same "python3-machineid: fields" "$(field "${debs[5]}" Section),$(field "${debs[5]}" Depends | tr ',' '\n' |
   sed 's/^ //; s/^libc6 (.*/libc6/; s/^python3 (>= 3~)$/python3/' | sort -u | tr '\n' ' ')" "python,libc6 libmachineid1 (>= $version) python3 python3:any "
-same "python3-machineid: files" "$(contents "${debs[5]}")" "usr/lib/python3/dist-packages/machineid/__init__.py
+same "python3-machineid: files" "$(contents "${debs[5]}")" "usr/lib/python3/dist-packages/machineid-$version.dist-info/METADATA
+usr/lib/python3/dist-packages/machineid/__init__.py
 usr/lib/python3/dist-packages/machineid/_machineid.abi3.so
 usr/lib/python3/dist-packages/machineid/_machineid.pyi
 usr/lib/python3/dist-packages/machineid/py.typed
@@ -382,9 +383,10 @@ usr/share/lintian/overrides/python3-machineid"
 # package is for, the system's (whatever python3 comes first on PATH).
 python_root=$work/python-root
 for deb in "${debs[2]}" "${debs[5]}"; do dpkg-deb -x "$out/$deb" "$python_root"; done
-same "the packaged Python module loads the packaged library" "$(cd / && PYTHONPATH=$python_root/usr/lib/python3/dist-packages \
-  LD_LIBRARY_PATH=$python_root/usr/lib/$multiarch /usr/bin/python3 -c 'import machineid; print(machineid.library_version)' 2>&1)" \
-  "$version"
+same "the packaged Python module loads the packaged library, and says its version" "$(cd / &&
+  PYTHONPATH=$python_root/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$python_root/usr/lib/$multiarch /usr/bin/python3 \
+  -c 'import importlib.metadata as m, machineid; print(machineid.library_version, m.version("machineid"))' 2>&1)" \
+  "$version $version"
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
@@ -431,6 +433,8 @@ if [ -f "$out/${rpms[0]}" ]; then
     "$(for name in libmachineid libmachineid-devel libmachineid-static python3-machineid telemetry; do
       printf '%s' "$name $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;"; done)"
   same "RPM requires of the command" "$(rpm -qpR "$out/${rpms[0]}" | grep -v '^rpmlib(')" ""
+  same "the Python module's RPM provides its distribution's name, as Python's tools know it" \
+    "$(rpm -qp --provides "$out/${rpms[4]}" | grep -c "^python3dist(machineid) = $version")" 1
   same "RPM requires of the development package: the library's very release" \
     "$(rpm -qpR "$out/${rpms[2]}" | grep -c "^libmachineid(.*) = $version-1$")" "1"
   files() { rpm -qpl "$out/$1" | grep -v '^/usr/lib/\.build-id' | sed "s|/usr/lib64|LIB|; s|/usr/lib/|LIB/|"; }
@@ -447,6 +451,8 @@ LIB/libmachineid.so.$version"
   same "RPM files of the static archive" "$(files "${rpms[3]}" | grep -v licenses)" "LIB/libmachineid.a"
   same "RPM files of the Python module, but for its byte code" "$(files "${rpms[4]}" | grep -v -e licenses -e __pycache__ |
     sed 's|/python3\.[0-9]*/|/python3.N/|')" "LIB/python3.N/site-packages/machineid
+LIB/python3.N/site-packages/machineid-$version.dist-info
+LIB/python3.N/site-packages/machineid-$version.dist-info/METADATA
 LIB/python3.N/site-packages/machineid/__init__.py
 LIB/python3.N/site-packages/machineid/_machineid.abi3.so
 LIB/python3.N/site-packages/machineid/_machineid.pyi

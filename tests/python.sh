@@ -1,9 +1,11 @@
 #!/usr/bin/env bash
 # SPDX-License-Identifier: MIT
 # The Python module's tests (python/tests, with pytest) under each Python 3 of the system from the
-# one it was built with on: its build, of the limited API, serves them all.
+# one it was built with on: its build, of the limited API, serves them all. Under each one's debug
+# interpreter (python3.N-dbg), where it is installed, the test that counts references, with the
+# module of COUNTED_FOLDER, whose own references the count holds.
 #
-# Usage: tests/python.sh PYTHON PACKAGE_FOLDER   (the folder that holds the package machineid)
+# Usage: tests/python.sh PYTHON PACKAGE_FOLDER COUNTED_FOLDER   (each the folder that holds the package machineid)
 #        tests/python.sh missing REASON          (the module is not built: says why, and skips)
 set -u
 # shellcheck source=tests/lib.sh
@@ -12,7 +14,7 @@ if [ "$1" = missing ]; then
   skip "the Python module: $2"
   exit 77
 fi
-built_with=$1 package=$2
+built_with=$1 package=$2 counted=$3
 # The interpreter's own minor version, and each later python3.N beside it.
 minor() { "$1" -c 'import sys; print(sys.version_info[1])' 2>/dev/null; }
 first=$(minor "$built_with")
@@ -31,6 +33,18 @@ for python in "${pythons[@]}"; do
     ran=$((ran + 1))
   else
     wrong "the Python module under $python"
+  fi
+  debug=$(dirname "$python")/$(basename "$(realpath "$python")")-dbg
+  if [ ! -x "$debug" ]; then
+    skip "the count of references, under $(basename "$debug") (apt-get install python3-dbg)"
+  elif ! "$debug" -c 'import pytest' 2>/dev/null; then
+    skip "the count of references, under $debug, which has no pytest"
+  elif PYTHONPATH=$counted PYTHONDONTWRITEBYTECODE=1 "$debug" -m pytest -q -p no:cacheprovider \
+      "$(dirname "$0")/../python/tests" -k keeps_or_drops_a_reference >/dev/null 2>&1; then
+    ok "no call of the module keeps or drops a reference, under $debug"
+  else
+    wrong "a call of the module keeps or drops a reference, under $debug:"$'\n'"$(PYTHONPATH=$counted \
+      "$debug" -m pytest -q -p no:cacheprovider "$(dirname "$0")/../python/tests" -k keeps_or_drops_a_reference 2>&1 | tail -15)"
   fi
 done
 [ $failed = 0 ] || exit 1

@@ -15,7 +15,7 @@ printf '#!/usr/bin/env bash\ncase "$*" in *pytest*) echo "No module named pytest
 chmod +x "$python"
 for test in python musl; do
   case $test in
-    python) said=$("$here/python.sh" "$python" "$folder") ;;
+    python) said=$("$here/python.sh" "$python" "$folder" "$folder") ;;
     musl) said=$("$here/musl.sh" "$here/.." "$python" "$folder" "$folder/libmachineid.so.1") ;;
   esac
   status=$?

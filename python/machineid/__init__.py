@@ -29,13 +29,18 @@ TypeError, and bytes or text that are no identifier ValueError.
 A failure raises the OSError of its error number, with the file it concerns as its filename:
 FileNotFoundError where the file is absent, PermissionError where it cannot be read, and OSError
 itself for a file that holds no identifier (errno ENOMEDIUM: empty or all zeros; ENOPKG:
-"uninitialized"; EUCLEAN or EINVAL: anything else). Its text is the library's where the library
-gives one. machineid(3) tells each call's rules and errors in full.
+"uninitialized"; EUCLEAN or EINVAL: anything else). Its strerror is the library's text of that
+very failure, which names no file: str() gives "[Errno 2] machineid: open: no such file or
+directory: '/etc/machine-id'". machineid(3) tells each call's rules and errors in full.
 
     try:
         sent = machineid.app_specific(APP_ID)
     except OSError as error:
         sent = None  # no identifier here: error.errno, error.filename and str(error) say why
+
+A call that waits (a FIFO that nobody writes, a slow mount) or reads a large file is ended by
+Ctrl-C, as Python's own I/O is: a signal that comes meanwhile runs its handler, and one that
+raises, as SIGINT's does with KeyboardInterrupt, ends the call with that exception.
 
 The checked identifiers are kept for the life of the process once found, as libsystemd keeps them;
 a failure is not kept. Every call may be made from several threads at once, and lets other
@@ -44,23 +49,6 @@ threads run while it reads a file.
 __version__ is the version of the module, and library_version that of the library it loaded.
 """
 
-from ._machineid import (
-    __version__,
-    app_specific,
-    boot_app_specific,
-    boot_id,
-    get,
-    library_version,
-    machine_id,
-    random_id,
-)
-
-__all__ = [
-    "app_specific",
-    "boot_app_specific",
-    "boot_id",
-    "get",
-    "library_version",
-    "machine_id",
-    "random_id",
-]
+# The calls, and __all__, from the extension's own table, in the forms that type checkers read.
+from ._machineid import *  # noqa: F403
+from ._machineid import __all__ as __all__

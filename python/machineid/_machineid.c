@@ -7,6 +7,7 @@
 
 #include <machineid/machineid.h>
 
+#include <errno.h>
 #include <string.h>
 
 /* What every call needs from the uuid module, found once at import. */
@@ -52,10 +53,11 @@ static PyObject* uuid_of(State* state, const unsigned char id[16]) {
 }
 
 /* Sets OSError for the error number `error`: its subclass (FileNotFoundError for ENOENT, ...), with
- * `text` (or else the system's text of the number) and the file's name, when there is one. */
+ * the library's text, which names no file, and the file's name, where the failure concerns one:
+ * str() gives "[Errno 2] machineid: open: no such file or directory: '/etc/machine-id'". */
 static PyObject* raise_error(int error, const char* text, const char* path) {
-  PyObject* exception = path ? PyObject_CallFunction(PyExc_OSError, "iss", error, text ? text : strerror(error), path)
-                             : PyObject_CallFunction(PyExc_OSError, "is", error, text ? text : strerror(error));
+  PyObject* exception = path ? PyObject_CallFunction(PyExc_OSError, "iss", error, text, path)
+                             : PyObject_CallFunction(PyExc_OSError, "is", error, text);
   if (exception != NULL) {
     PyErr_SetObject((PyObject*)Py_TYPE(exception), exception);
     Py_DECREF(exception);
@@ -63,19 +65,24 @@ static PyObject* raise_error(int error, const char* text, const char* path) {
   return NULL;
 }
 
-/* A failure of the machine's checked identifier, with the library's text of it. The C interface
- * gives that text only with a lookup, so the failure is looked up once more, through the
- * app-specific identifier as text, which reads the identifier the same way; should that find one
- * after all, the system's text of the first error is used. */
-static PyObject* raise_machine_error(int error) {
-  struct machineid_lookup lookup = {NULL, 0, NULL, 0};
-  PyObject* result = NULL;
-  Py_BEGIN_ALLOW_THREADS;
-  if (machineid_app_specific("00000000000000000000000000000000", &lookup) == 0) machineid_release(&lookup);
-  Py_END_ALLOW_THREADS;
-  result = raise_error(error, lookup.error == error ? lookup.failure : NULL, MACHINEID_SYSTEMD_PATH);
-  machineid_release(&lookup);
-  return result;
+/* The check of interruptions that every call reads with: a signal that interrupts one of its system
+ * calls, or a long read between its reads, takes back the thread state that the call gave up while
+ * it let other threads run, runs Python's handlers of the signals that came, and gives the state up
+ * again; a handler that raised (KeyboardInterrupt, say) ends the call. Python's own I/O does the
+ * same (PEP 475). */
+static int interrupted(void* context) {
+  PyThreadState** saved = (PyThreadState**)context;
+  PyEval_RestoreThread(*saved);
+  int raised = PyErr_CheckSignals();
+  *saved = PyEval_SaveThread();
+  return raised < 0;
+}
+
+/* After a call: the error its check of interruptions raised, the OSError of its failure, or NULL
+ * where it succeeded. */
+static PyObject* failed(int error, const struct machineid_call* call) {
+  if (error == EINTR && PyErr_Occurred()) return NULL;
+  return raise_error(error, call->failure, call->path);
 }
 
 /* The 16 bytes of an app ID given as a uuid.UUID, as 16 bytes (any object of the buffer protocol,
@@ -146,92 +153,90 @@ static int app_id_of(State* state, PyObject* given, unsigned char app_id[16]) {
   return -1;
 }
 
-/* Whose identifier a call gives, which says what its failure concerns. */
-typedef enum { MACHINE, BOOT, NONE } Whose;
-
-static PyObject* raise_failure(Whose whose, int error) {
-  if (whose == MACHINE) return raise_machine_error(error);
-  return raise_error(error, NULL, whose == BOOT ? MACHINEID_BOOT_ID_PATH : NULL);
-}
-
-static PyObject* identifier(PyObject* module, int (*fill)(unsigned char[16]), Whose whose) {
+/* Each call lets other threads run while the library reads. */
+static PyObject* identifier(PyObject* module, int (*fill)(struct machineid_call*, unsigned char[16])) {
   unsigned char id[16];
-  int error = 0;
-  Py_BEGIN_ALLOW_THREADS;
-  error = fill(id);
-  Py_END_ALLOW_THREADS;
-  return error == 0 ? uuid_of(state_of(module), id) : raise_failure(whose, error);
+  struct machineid_call call = {interrupted, NULL, NULL, {0}};
+  PyThreadState* saved = PyEval_SaveThread();
+  call.context = &saved;
+  int error = fill(&call, id);
+  PyEval_RestoreThread(saved);
+  return error == 0 ? uuid_of(state_of(module), id) : failed(error, &call);
 }
 
 static PyObject* identifier_for(PyObject* module, PyObject* given,
-                                int (*fill)(const unsigned char[16], unsigned char[16]), Whose whose) {
+                                int (*fill)(struct machineid_call*, const unsigned char[16], unsigned char[16])) {
   unsigned char app_id[16];
   unsigned char id[16];
-  int error = 0;
   if (app_id_of(state_of(module), given, app_id) != 0) return NULL;
-  Py_BEGIN_ALLOW_THREADS;
-  error = fill(app_id, id);
-  Py_END_ALLOW_THREADS;
-  return error == 0 ? uuid_of(state_of(module), id) : raise_failure(whose, error);
+  struct machineid_call call = {interrupted, NULL, NULL, {0}};
+  PyThreadState* saved = PyEval_SaveThread();
+  call.context = &saved;
+  int error = fill(&call, app_id, id);
+  PyEval_RestoreThread(saved);
+  return error == 0 ? uuid_of(state_of(module), id) : failed(error, &call);
 }
 
 static PyObject* machine_id(PyObject* module, PyObject* unused) {
   (void)unused;
-  return identifier(module, machineid_id128, MACHINE);
+  return identifier(module, machineid_call_id128);
 }
 
 static PyObject* boot_id(PyObject* module, PyObject* unused) {
   (void)unused;
-  return identifier(module, machineid_boot_id128, BOOT);
+  return identifier(module, machineid_call_boot_id128);
 }
 
 static PyObject* random_id(PyObject* module, PyObject* unused) {
   (void)unused;
-  return identifier(module, machineid_random_id128, NONE);
+  return identifier(module, machineid_call_random_id128);
 }
 
 static PyObject* app_specific(PyObject* module, PyObject* app_id) {
-  return identifier_for(module, app_id, machineid_app_specific_id128, MACHINE);
+  return identifier_for(module, app_id, machineid_call_app_specific_id128);
 }
 
 static PyObject* boot_app_specific(PyObject* module, PyObject* app_id) {
-  return identifier_for(module, app_id, machineid_boot_app_specific_id128, BOOT);
+  return identifier_for(module, app_id, machineid_call_boot_app_specific_id128);
 }
 
 static PyObject* get(PyObject* module, PyObject* unused) {
   (void)module;
   (void)unused;
   struct machineid_lookup lookup = {NULL, 0, NULL, 0};
-  int error = 0;
-  Py_BEGIN_ALLOW_THREADS;
-  error = machineid_get(&lookup);
-  Py_END_ALLOW_THREADS;
-  if (error != 0) {
-    /* The library's own text of a want of memory is no failure of the file. */
-    PyObject* result = machineid_out_of_memory(&lookup) ? PyErr_NoMemory()
-                                                        : raise_error(error, lookup.failure, MACHINEID_SYSTEMD_PATH);
-    machineid_release(&lookup);
-    return result;
+  struct machineid_call call = {interrupted, NULL, NULL, {0}};
+  PyThreadState* saved = PyEval_SaveThread();
+  call.context = &saved;
+  int error = machineid_call_get(&call, &lookup);
+  PyEval_RestoreThread(saved);
+  PyObject* result = NULL;
+  if (error == 0) {
+    result = PyBytes_FromStringAndSize(lookup.id, (Py_ssize_t)lookup.length);
+  } else if (machineid_out_of_memory(&lookup)) {
+    /* The library's own want of memory is no failure of the file. */
+    result = PyErr_NoMemory();
+  } else {
+    result = failed(error, &call);
   }
-  PyObject* bytes = PyBytes_FromStringAndSize(lookup.id, (Py_ssize_t)lookup.length);
   machineid_release(&lookup);
-  return bytes;
+  return result;
 }
 
-/* The texts that pydoc shows; machineid/__init__.py is the module's page. */
+/* The calls, and the texts that pydoc shows, each beginning with the signature that
+ * inspect.signature() reads; machineid/__init__.py is the module's page, and __all__ comes from here. */
 static PyMethodDef methods[] = {
     {"machine_id", machine_id, METH_NOARGS,
-     "machine_id() -> uuid.UUID\n--\n\nThis machine's identifier, checked as systemd checks it."},
+     "machine_id($module, /)\n--\n\nThis machine's identifier, checked as systemd checks it, as a uuid.UUID."},
     {"app_specific", app_specific, METH_O,
-     "app_specific(app_id) -> uuid.UUID\n--\n\nThis machine's identifier for the application app_id."},
-    {"boot_id", boot_id, METH_NOARGS, "boot_id() -> uuid.UUID\n--\n\nThe identifier of this boot."},
+     "app_specific($module, app_id, /)\n--\n\nThis machine's identifier for the application app_id, as a uuid.UUID."},
+    {"boot_id", boot_id, METH_NOARGS, "boot_id($module, /)\n--\n\nThe identifier of this boot, as a uuid.UUID."},
     {"boot_app_specific", boot_app_specific, METH_O,
-     "boot_app_specific(app_id) -> uuid.UUID\n--\n\nThis boot's identifier for the application app_id."},
+     "boot_app_specific($module, app_id, /)\n--\n\nThis boot's identifier for the application app_id, as a uuid.UUID."},
     {"random_id", random_id, METH_NOARGS,
-     "random_id() -> uuid.UUID\n--\n\nA new random identifier, a version-4 UUID, from the kernel's random source."},
+     "random_id($module, /)\n--\n\nA new random identifier, a version-4 UUID, from the kernel's random source."},
     {"get", get, METH_NOARGS,
-     "get() -> bytes\n--\n\nThe identifier as the telemetry command reads it: the trimmed contents of\n"
-     "/var/lib/dbus/machine-id, or else of /etc/machine-id, never checked."},
+     "get($module, /)\n--\n\nThe identifier as the telemetry command reads it, as bytes: the trimmed contents\n"
+     "of /var/lib/dbus/machine-id, or else of /etc/machine-id, never checked."},
     {NULL, NULL, 0, NULL},
 };
 
@@ -255,6 +260,17 @@ static int init(PyObject* module) {
   if (PyModule_AddStringConstant(module, "__version__", MACHINEID_VERSION_STRING) != 0 ||
       PyModule_AddStringConstant(module, "library_version", machineid_version()) != 0)
     return -1;
+  /* What the module gives: its calls and those two. */
+  PyObject* all = Py_BuildValue("[ss]", "__version__", "library_version");
+  for (const PyMethodDef* method = methods; all != NULL && method->ml_name != NULL; method++) {
+    PyObject* name = PyUnicode_FromString(method->ml_name);
+    if (name == NULL || PyList_Append(all, name) != 0) Py_CLEAR(all);
+    Py_XDECREF(name);
+  }
+  if (all == NULL || PyList_Sort(all) != 0 || PyModule_AddObject(module, "__all__", all) != 0) {
+    Py_XDECREF(all);
+    return -1;
+  }
   return 0;
 }
 
@@ -276,13 +292,38 @@ static int clear(PyObject* module) {
 
 static void release(void* module) { (void)clear((PyObject*)module); }
 
+/* Its state is the module's own, so it may be loaded in an isolated subinterpreter, with a GIL of its
+ * own, where the interpreter has them (3.12 and later): it says so with a slot that 3.11 does not
+ * know, and would refuse, and that its limited API does not name. */
+#ifndef Py_mod_multiple_interpreters
+#define Py_mod_multiple_interpreters 3
+#define Py_MOD_PER_INTERPRETER_GIL_SUPPORTED ((void*)2)
+#endif
 static PyModuleDef_Slot slots[] = {
     {Py_mod_exec, (void*)init},
+    {0, NULL},
+};
+static PyModuleDef_Slot isolated_slots[] = {
+    {Py_mod_exec, (void*)init},
+    {Py_mod_multiple_interpreters, Py_MOD_PER_INTERPRETER_GIL_SUPPORTED},
     {0, NULL},
 };
 
 static struct PyModuleDef definition = {
     PyModuleDef_HEAD_INIT, "machineid._machineid", NULL, sizeof(State), methods, slots, traverse, clear, release,
 };
+static struct PyModuleDef isolated_definition = {
+    PyModuleDef_HEAD_INIT,
+    "machineid._machineid",
+    NULL,
+    sizeof(State),
+    methods,
+    isolated_slots,
+    traverse,
+    clear,
+    release,
+};
 
-PyMODINIT_FUNC PyInit__machineid(void) { return PyModuleDef_Init(&definition); }
+PyMODINIT_FUNC PyInit__machineid(void) {
+  return PyModuleDef_Init(Py_Version >= 0x030C0000 ? &isolated_definition : &definition);
+}

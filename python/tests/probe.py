@@ -20,13 +20,19 @@ class Lookup(ctypes.Structure):
                 ("error", ctypes.c_int)]
 
 
+class Call(ctypes.Structure):
+    """struct machineid_call of 1.7, with no check of interruptions."""
+    _fields_ = [("interrupted", ctypes.c_void_p), ("context", ctypes.c_void_p), ("path", ctypes.c_char_p),
+                ("failure", ctypes.c_char * 128)]
+
+
 def answer(call):
     """The identifier that `call` gives, as text, or its failure."""
     try:
         value = call()
     except OSError as error:
         return {"errno": error.errno, "type": type(error).__name__, "text": error.strerror,
-                "filename": error.filename}
+                "filename": error.filename, "str": str(error)}
     return {"value": value.hex if isinstance(value, uuid.UUID) else value.hex()}
 
 
@@ -50,6 +56,24 @@ def c_lookup(name, *arguments):
         library.machineid_release(ctypes.byref(lookup))
 
 
+def c_call(name, *arguments):
+    """A call of 1.7: its identifier, or its failure with the file and the text that it gives."""
+    call = Call()
+    if name == "machineid_call_get":
+        lookup = Lookup()
+        error = library.machineid_call_get(ctypes.byref(call), ctypes.byref(lookup))
+        value = ctypes.string_at(lookup.id, lookup.length) if error == 0 else None
+        library.machineid_release(ctypes.byref(lookup))
+    else:
+        filled = (ctypes.c_ubyte * 16)()
+        given = [(ctypes.c_ubyte * 16)(*argument.bytes) for argument in arguments]
+        error = getattr(library, name)(ctypes.byref(call), *given, filled)
+        value = uuid.UUID(bytes=bytes(filled))
+    if error != 0:
+        raise OSError(error, call.failure.decode(), call.path.decode() if call.path else None)
+    return value
+
+
 module = {
     "machine": answer(machineid.machine_id),
     "app": answer(lambda: machineid.app_specific(app_id)),
@@ -64,6 +88,11 @@ c = {
     "get": answer(lambda: c_lookup("machineid_get")),
     "boot": answer(lambda: c_identifier("machineid_boot_id128")),
     "boot_app": answer(lambda: c_identifier("machineid_boot_app_specific_id128", app_id)),
+    "call_machine": answer(lambda: c_call("machineid_call_id128")),
+    "call_app": answer(lambda: c_call("machineid_call_app_specific_id128", app_id)),
+    "call_get": answer(lambda: c_call("machineid_call_get")),
+    "call_boot": answer(lambda: c_call("machineid_call_boot_id128")),
+    "call_boot_app": answer(lambda: c_call("machineid_call_boot_app_specific_id128", app_id)),
 }
 try:
     from systemd import id128

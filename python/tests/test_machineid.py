@@ -9,10 +9,14 @@ import json
 import os
 import pathlib
 import pickle
+import inspect
+import pydoc
 import re
 import shutil
+import signal
 import subprocess
 import sys
+import textwrap
 import threading
 import uuid
 
@@ -130,6 +134,90 @@ def test_calls_from_several_threads_agree():
     assert len(results) == 800 and len(set(map(str, results))) == 1
 
 
+def test_every_call_has_the_signature_that_inspect_and_help_read():
+    calls = [name for name in machineid.__all__ if callable(getattr(machineid, name))]
+    assert sorted(calls) == ["app_specific", "boot_app_specific", "boot_id", "get", "machine_id", "random_id"]
+    for name in calls:
+        call = getattr(machineid, name)
+        parameters = ["app_id"] if "app_specific" in name else []
+        assert list(inspect.signature(call).parameters) == parameters, name
+        assert all(p.kind is p.POSITIONAL_ONLY for p in inspect.signature(call).parameters.values())
+        page = pydoc.render_doc(call, renderer=pydoc.plaintext)
+        assert page.count(f"{name}({'app_id, /' if parameters else ''})") == 1 and "\n    --" not in page, page
+
+
+def test_names_and_types_are_the_stubs_as_mypy_reads_them():
+    """The stubs against the module (mypy's stubtest), and a program that uses every name, under
+    mypy --strict: __version__ and library_version are the module's to export."""
+    pytest.importorskip("mypy", reason="needs mypy (apt-get install python3-mypy)")
+    package = str(pathlib.Path(machineid.__file__).parent.parent)
+    environment = dict(os.environ, PYTHONPATH=package, MYPYPATH=package)
+    for command in ([sys.executable, "-m", "mypy.stubtest", "machineid"],
+                    [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
+                     str(HERE / "consumer.py")]):
+        run = subprocess.run(command, capture_output=True, text=True, env=environment, cwd=HERE)
+        assert run.returncode == 0, run.stdout + run.stderr
+
+
+def test_a_failure_that_concerns_no_file_is_named_without_one():
+    with pytest.raises(ValueError):
+        machineid.app_specific("8e5c8f2a")
+    assert str(OSError(errno.ENOSYS, "x")) == "[Errno 38] x"
+
+
+def test_loads_and_answers_in_an_isolated_subinterpreter():
+    """Its state is the module's own: an interpreter with a GIL of its own loads it (3.12 and later)."""
+    script = "import machineid; machineid.random_id()"
+    try:
+        from concurrent import interpreters  # 3.14
+    except ImportError:
+        interpreters = None
+    if interpreters is not None:
+        interpreters.create().exec(script)
+        return
+    try:
+        import _interpreters as low  # 3.13
+    except ImportError:
+        try:
+            import _xxsubinterpreters as low  # 3.12
+        except ImportError:
+            pytest.skip(f"Python {sys.version_info[0]}.{sys.version_info[1]} has no isolated subinterpreters (3.12 and later)")
+    if sys.version_info < (3, 12):
+        pytest.skip("Python 3.11's subinterpreters share the main interpreter's GIL")
+    interpreter = low.create() if sys.version_info >= (3, 13) else low.create(isolated=True)
+    try:
+        failure = low.run_string(interpreter, script)
+        assert failure is None, failure
+    finally:
+        low.destroy(interpreter)
+
+
+@pytest.mark.skipif(not hasattr(sys, "gettotalrefcount"),
+                    reason="needs Python's debug interpreter, which counts references (apt-get install python3-dbg)")
+def test_no_call_keeps_or_drops_a_reference():
+    """Each call, its success and its failures, a thousand times over: the interpreter holds as many
+    references after as before (a reference kept grows the count by a thousand, one released twice
+    shrinks it so, or ends the process)."""
+    def answer(call):
+        try:
+            call()
+        except (OSError, TypeError, ValueError):
+            pass
+    forms = [APP_ID, APP_ID.bytes, APP_ID.hex, str(APP_ID), bytearray(APP_ID.bytes), memoryview(APP_ID.bytes),
+             None, b"x", "x", memoryview(b"\x8e" * 32)[::2], lying_uuid(-1), lying_uuid("x")]
+    calls = [machineid.machine_id, machineid.boot_id, machineid.random_id, machineid.get]
+    calls += [lambda form=form, call=call: call(form) for form in forms
+              for call in (machineid.app_specific, machineid.boot_app_specific)]
+    for call in calls:
+        for _ in range(10):
+            answer(call)
+        before = sys.gettotalrefcount()
+        for _ in range(1000):
+            answer(call)
+        grown = sys.gettotalrefcount() - before
+        assert abs(grown) < 100, (call, grown)
+
+
 def answer_of(call):
     try:
         return call().hex
@@ -235,17 +323,16 @@ def judged(answer):
 
 def check_the_module_against_the_c_library(got, whose):
     """The module gives what the C library gives; a failure is the OSError of its number, with the
-    file it concerns and, for the machine's identifier and get(), the library's text."""
+    file it concerns and the library's text, both as the C library's call of 1.7 gives them, and
+    str() names the file once, in OSError's own form."""
     for call in ("machine", "app", "get") if whose == "machine" else ("boot", "boot_app"):
-        ours, c = got["module"][call], got["c"][call]
-        assert judged(ours) == judged(c), call
+        ours, c, called = got["module"][call], got["c"][call], got["c"]["call_" + call]
+        assert judged(ours) == judged(c) == judged(called), call
         if "errno" in ours:
             assert ours["type"] == type(OSError(ours["errno"], "")).__name__
-            assert ours["filename"] == ("/etc/machine-id" if whose == "machine" else BOOT_ID_PATH)
-            if call == "get":
-                assert ours["text"] == c["text"]
-            elif whose == "machine":
-                assert ours["text"] == got["c"]["app_text"]["text"]
+            assert ours["filename"] == called["filename"] == ("/etc/machine-id" if whose == "machine" else BOOT_ID_PATH)
+            assert ours["text"] == called["text"] and ours["filename"] not in ours["text"], call
+            assert ours["str"] == f"[Errno {ours['errno']}] {ours['text']}: '{ours['filename']}'"
 
 
 def expected_of(case):
@@ -357,3 +444,68 @@ def test_the_library_on_musl_judges_every_file_as_this_build_does(tree, user):
         compare(("machine", "app", "app_text", "get"), given)
     for case in BOOT_FILES:
         compare(("boot", "boot_app"), case[0], boot=case[0])
+
+
+def test_ctrl_c_ends_a_call_that_waits_or_reads_long(tree):
+    """SIGINT ends a call whose open of a FIFO waits for a writer that never comes, and one that
+    reads 1 GiB from a FIFO that a writer fills slowly, with KeyboardInterrupt, as Python's own I/O
+    is ended; the file is closed and the read's room given back. Without it, the first call would
+    wait for ever, and the second read the whole GiB."""
+    path = runner()
+    put(tree, "etc/machine-id", CONSTANTS["kIdFile"])
+    os.mkfifo(tree / "var/lib/dbus/machine-id")
+    os.chmod(tree / "var/lib/dbus/machine-id", 0o666)
+    (tree / "interrupted.py").write_text(textwrap.dedent("""
+        import os, signal, sys, threading, time
+        import machineid
+
+        def room():
+            with open("/proc/self/maps") as maps:
+                return sum(int(b, 16) - int(a, 16) for a, b in (line.split()[0].split("-") for line in maps))
+
+        def interrupt_soon():
+            main = threading.main_thread().ident
+            threading.Timer(0.2, lambda: (said.append(time.monotonic()), signal.pthread_kill(main, signal.SIGINT))).start()
+
+        sent = [0]
+        def write_slowly():
+            try:
+                with open("/var/lib/dbus/machine-id", "wb", buffering=0) as fifo:
+                    chunk = b"x" * 65536
+                    while sent[0] < 1 << 30:
+                        sent[0] += fifo.write(chunk)
+                        time.sleep(0.0005)
+            except BrokenPipeError:
+                pass
+
+        # Each case twice, and what the second kept counted: the first leaves the threads' own memory
+        # (their stacks, the C library's arenas), which later threads take again.
+        results = []
+        for case in ("waits", "waits", "reads long", "reads long"):
+            descriptors, before = len(os.listdir("/proc/self/fd")), room()
+            said = []
+            sent[0] = 0
+            writer = threading.Thread(target=write_slowly) if case == "reads long" else None
+            if writer:
+                writer.start()
+            interrupt_soon()
+            # A call that SIGINT does not end is told of, rather than waited for.
+            watchdog = threading.Timer(10, lambda: (print(f"{case}: still waiting 10 s after SIGINT", flush=True), os._exit(0)))
+            watchdog.start()
+            try:
+                machineid.get()
+                results.append(f"{case}: no interruption")
+            except KeyboardInterrupt:
+                late = time.monotonic() - said[0]
+                if writer:
+                    writer.join()
+                results.append(f"{case}: KeyboardInterrupt")
+                results.append(f"{case}: {len(os.listdir('/proc/self/fd')) - descriptors} descriptors, "
+                               f"{(room() - before) >> 20} MiB kept, {'the whole GiB read' if sent[0] >= 1 << 30 else 'ended'}")
+                print(f"{case}: ended {late * 1000:.0f} ms after SIGINT", file=sys.stderr)
+            watchdog.cancel()
+        print("\\n".join(results[2:4] + results[6:8]))
+    """))
+    got = in_tree(path, tree, "/interrupted.py").splitlines()
+    assert got == ["waits: KeyboardInterrupt", "waits: 0 descriptors, 0 MiB kept, ended",
+                   "reads long: KeyboardInterrupt", "reads long: 0 descriptors, 0 MiB kept, ended"]
