@@ -5,6 +5,7 @@ JOBS ?= $(shell nproc)
 RELEASE := $(BUILD)/release
 TESTING := $(BUILD)/testing
 SANITIZE := $(BUILD)/sanitize
+SANITIZE_THREADS := $(BUILD)/sanitize-threads
 FUZZ := $(BUILD)/fuzz
 MATRIX := $(BUILD)/matrix
 COVERAGE := $(BUILD)/coverage
@@ -31,7 +32,8 @@ DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
 # The one clang whose fuzzer, formatter and static checks every supported release has.
 CLANG_VERSION := 19
 
-.PHONY: all release run install uninstall dist package testing test package-test quick sanitize fuzz matrix cross architectures coverage \
+.PHONY: all release run install uninstall dist package testing test package-test quick sanitize sanitize-threads fuzz matrix cross \
+        architectures coverage \
         distribution-root bench lint format clean
 
 all: release
@@ -99,6 +101,10 @@ sanitize:
 	cmake -S . -B $(call q,$(SANITIZE)) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON -DTELEMETRY_SANITIZE=ON $(DEVELOPER)
 	cmake --build $(call q,$(SANITIZE)) -j $(call q,$(JOBS))
 	tests/run.sh $(call q,$(SANITIZE)) $(call q,$(JOBS)) --label-exclude 'packages|sources'
+
+# The library under ThreadSanitizer, of clang and of g++: sixteen threads that make every call at once.
+sanitize-threads:
+	.ci/sanitize-threads $(call q,$(SANITIZE_THREADS)) $(call q,$(JOBS)) $(call q,$(CLANG_VERSION))
 
 # Each fuzzer for FUZZ_SECONDS from the committed seeds, which both share; any finding fails.
 fuzz:

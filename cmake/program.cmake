@@ -67,7 +67,7 @@ function(telemetry_try_own_entry variable why)
   set(${why} "${complaint}" PARENT_SCOPE)
 endfunction()
 
-if(TELEMETRY_SANITIZE)
+if(TELEMETRY_SANITIZE OR TELEMETRY_THREAD_SANITIZE)
   set(hosted_because "the sanitizers need the C library")
 elseif(TELEMETRY_FUZZ)
   set(hosted_because "the fuzzer needs the C library")

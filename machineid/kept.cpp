@@ -12,13 +12,13 @@ Expected<Id128, Failure> find_id(Identity identity, const Interruptions& interru
 
 Expected<HmacKey, Failure> key_of(Identity identity, const Interruptions& interruptions) {
   KeptIdentity& slot = kept(identity);
-  if (const HmacKey* key = slot.key.get()) return *key;
+  if (const auto key = slot.key.get()) return *key;
   const auto id = kept_or_found_id(identity, interruptions);
   if (!id) return Unexpected{id.error()};
   // The key of the identifier that is kept, should another thread have kept another one meanwhile.
-  const Id128* kept_id = slot.id.get();
-  const HmacKey key = hmac_key(kept_id != nullptr ? *kept_id : *id);
-  if (kept_id != nullptr) slot.key.offer(key);
+  const auto kept_id = slot.id.get();
+  const HmacKey key = hmac_key(kept_id ? *kept_id : *id);
+  if (kept_id) slot.key.offer(key);
   return key;
 }
 

@@ -3,7 +3,11 @@
 #pragma once
 
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <optional>
+#include <type_traits>
 
 #include "id128.h"
 #include "result.h"
@@ -11,21 +15,48 @@
 
 namespace machineid::detail {
 
+// What watches a slot's value being written, word by word: nothing, but in the tests.
+struct Unwatched {
+  template <class Slot>
+  static void wrote_a_word(const Slot& /*slot*/) {}
+};
+
 // A value found once and then kept: empty until a call finds one, then written once by that call,
 // and read by every later call. A call that finds the slot being written by another uses its own,
 // and a child forked while a parent's thread was writing finds it anew on each call: both are right,
 // only slower, and no call ever waits for another. Defined in the header, so that the load that
 // finds a kept value is inlined into each call.
-template <class T>
+//
+// The value is held as machine words, each written and read by an atomic operation of its own,
+// which the state orders: a compiler may load a slot's value before it knows that the slot is kept
+// (it does, choosing between two slots without a branch), and a plain load there would race with
+// the thread that writes it. Words of the machine's size are atomic without a lock on every machine.
+template <class T, class Watch = Unwatched>
 class Kept {
+  static_assert(std::is_trivially_copyable_v<T>);
+  // NOLINTNEXTLINE(bugprone-dynamic-static-initializers): a constant expression, of a template
+  static constexpr size_t kWords = (sizeof(T) + sizeof(uintptr_t) - 1) / sizeof(uintptr_t);
+
  public:
-  // The kept value, or null when none is kept yet.
-  [[nodiscard]] const T* get() const { return state_.load(std::memory_order_acquire) == kKept ? &value_ : nullptr; }
+  // The kept value, or nothing when none is kept yet.
+  [[nodiscard]] std::optional<T> get() const {
+    if (state_.load(std::memory_order_acquire) != kKept) return std::nullopt;
+    uintptr_t words[kWords];
+    for (size_t i = 0; i < kWords; ++i) words[i] = words_[i].load(std::memory_order_relaxed);
+    T value;
+    std::memcpy(&value, words, sizeof value);
+    return value;
+  }
   // Keeps `value` unless a value is kept already, or another thread is keeping one.
   void offer(const T& value) {
     int state = kEmpty;
     if (state_.compare_exchange_strong(state, kWriting, std::memory_order_acquire)) {
-      value_ = value;
+      uintptr_t words[kWords] = {};
+      std::memcpy(words, &value, sizeof value);
+      for (size_t i = 0; i < kWords; ++i) {
+        words_[i].store(words[i], std::memory_order_relaxed);
+        Watch::wrote_a_word(*this);
+      }
       state_.store(kKept, std::memory_order_release);
     }
   }
@@ -33,7 +64,7 @@ class Kept {
  private:
   enum : int { kEmpty, kWriting, kKept };  // NOLINT(performance-enum-size): the atomic holds an int
   std::atomic<int> state_{kEmpty};
-  T value_{};
+  std::atomic<uintptr_t> words_[kWords] = {};
 };
 
 // Which identifier: the machine's, or the one the kernel gives this boot.
@@ -58,7 +89,7 @@ Expected<Id128, Failure> find_id(Identity identity, const Interruptions& interru
 
 // The kept identifier, or else the one found now: no more than a load once one is kept.
 inline Expected<Id128, Failure> kept_or_found_id(Identity identity, const Interruptions& interruptions = {}) {
-  if (const Id128* id = kept(identity).id.get()) return *id;
+  if (const auto id = kept(identity).id.get()) return *id;
   return find_id(identity, interruptions);
 }
 

@@ -148,8 +148,8 @@ using detail::Identity;
 }
 
 int kept_id128(Identity identity, unsigned char id[16]) {
-  const detail::Id128* kept = detail::kept(identity).id.get();
-  if (kept == nullptr || id == nullptr) return find_id128(identity, id);
+  const auto kept = detail::kept(identity).id.get();
+  if (!kept || id == nullptr) return find_id128(identity, id);
   std::memcpy(id, kept->data(), kept->size());
   return 0;
 }
@@ -273,7 +273,7 @@ int give(machineid_call& call, unsigned char out[16], const detail::Expected<det
 int call_id128(machineid_call* call, Identity identity, unsigned char id[16]) {
   if (call == nullptr) return EINVAL;
   if (id == nullptr) return report(*call, &kNullArgument);
-  if (const detail::Id128* kept = detail::kept(identity).id.get()) {
+  if (const auto kept = detail::kept(identity).id.get()) {
     std::memcpy(id, kept->data(), kept->size());
     return report(*call, nullptr);
   }
