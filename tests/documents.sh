@@ -124,6 +124,12 @@ readme_programs() {
   shift 2
   for dir in "$@"; do includes+=(-I"$dir"); done
   work=$(scratch programs)
+  # A library built for the sanitizers, coverage or profiling needs that run time in every program
+  # that links it, which the README's lines do not give.
+  if nm --undefined-only "$archive" | grep -qE ' (__asan_|__ubsan_|__tsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
+    skip "the README's programs: this library is built with the instrumentation of the sanitizers, coverage or profiling, whose run time it then needs, unlike the one that ships"
+    exit 77
+  fi
   refused=$(tree_refused)
   for language in c cpp; do
     block=$(awk -v fence="\`\`\`$language" '$0 == fence { on = 1; next } on && /^```$/ { exit } on { print }' "$top/README.md")

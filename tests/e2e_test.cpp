@@ -127,8 +127,14 @@ std::string contents_of(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// True when the executable under test was built with AddressSanitizer.
-bool sanitized(const fs::path& exe) { return contents_of(exe).find("__asan_init") != std::string::npos; }
+// True when the executable under test was built with ThreadSanitizer, whose run time makes system
+// calls and a thread of its own.
+bool thread_sanitized(const fs::path& exe) { return contents_of(exe).find("__tsan_init") != std::string::npos; }
+
+// True when the executable under test was built with AddressSanitizer or ThreadSanitizer.
+bool sanitized(const fs::path& exe) {
+  return thread_sanitized(exe) || contents_of(exe).find("__asan_init") != std::string::npos;
+}
 
 // A stack dump: the build ID of the executable, when it has one, and the addresses of the calls.
 struct Dump {
@@ -653,6 +659,11 @@ TEST_F(EndToEnd, PanicsWithStatus2WhateverStandardErrorIs) {
                 << "whose own calls a filter of system calls would refuse too\n";
       continue;
     }
+    if ((!c.refused.empty() || c.kind == Stderr::file_that_may_not_grow) && thread_sanitized(root_ / "telemetry")) {
+      std::cout << "skipped: " << c.name << ": ThreadSanitizer's run time, which takes the signals of the process and "
+                << "makes calls of its own that a filter would refuse too\n";
+      continue;
+    }
     const Outcome o = run({.stderr_kind = c.kind, .refused_calls = c.refused});
     EXPECT_FALSE(o.timed_out);
     if (c.by_sigpipe) {
@@ -774,6 +785,8 @@ class Traced : public EndToEnd {
     if (!fs::exists("/usr/bin/strace")) GTEST_SKIP() << "needs strace, to see and fail the system calls";
     if (!emulator().empty())
       GTEST_SKIP() << under_the_emulator() << "whose system calls strace would see, not the command's";
+    if (thread_sanitized(root_ / "telemetry"))
+      GTEST_SKIP() << "ThreadSanitizer's run time makes system calls of its own, which strace would see and fail too";
     put(kPrimary, "first-id\n");
     put(kFallback, "second-id\n");
   }

@@ -45,7 +45,7 @@ shift
 # A library built for the sanitizers, coverage or profiling needs that run time in every program
 # that links it, unlike the one that ships: what is checked of its linking does not hold for it.
 skip_if_instrumented() {  # ARCHIVE [NM]
-  if "${2:-nm}" --undefined-only "$1" | grep -qE ' (__asan_|__ubsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
+  if "${2:-nm}" --undefined-only "$1" | grep -qE ' (__asan_|__ubsan_|__tsan_|__sanitizer_|__gcov_|__llvm_profile_|_?mcount$)'; then
     skip "this library is built with the instrumentation of the sanitizers, coverage or profiling, whose run time it then needs, unlike the one that ships"
     exit 77
   fi

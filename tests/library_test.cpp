@@ -5,6 +5,7 @@
 #include <machineid.h>  // where 1.0 had it; it forwards to <machineid/machineid.h>
 #include <machineid/machineid.h>
 #include <signal.h>
+#include <sys/random.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -44,6 +45,36 @@
 
 // The forms of 1.3 and 1.4 that 1.5 marks as deprecated are among what these tests check.
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
+
+// Built for a sanitizer that reserves the address space: GCC says so by its macros, clang by
+// __has_feature.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define TELEMETRY_RESERVING_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define TELEMETRY_RESERVING_SANITIZER 1
+#endif
+#endif
+
+// The kernel's random source as the library asks the C library for it, which a test may make give
+// fewer bytes than asked each time, as the kernel may; and then no more than 64 answers, so that a
+// loop that never ends shows as an error. The test program's own definition is the one that the
+// archive and the shared library call.
+namespace random_source {
+std::atomic<size_t> most{0};  // 0: as many as asked
+std::atomic<int> calls{0};
+}  // namespace random_source
+extern "C" ssize_t getrandom(void* data, size_t size, unsigned int flags) noexcept {
+  const size_t most = random_source::most.load();
+  if (most != 0) {
+    if (random_source::calls.fetch_add(1) >= 64) {
+      errno = EIO;
+      return -1;
+    }
+    size = std::min(size, most);
+  }
+  return ::syscall(SYS_getrandom, data, size, flags);
+}
 
 namespace {
 
@@ -336,6 +367,33 @@ TEST(BothInterfaces, MakeRandomIdentifiersFromTheKernelAlone) {
   EXPECT_EQ(machineid_random_id128(nullptr), EINVAL);
 }
 
+// A kernel that gives fewer random bytes than asked, 5 a call: each random identifier is whole, of
+// as many calls as 16 bytes take, in both interfaces and both forms of C.
+TEST(BothInterfaces, MakeRandomIdentifiersOfAKernelThatGivesLessThanAsked) {
+  random_source::most = 5;
+  std::vector<std::string> got;
+  unsigned char bytes[16];
+  machineid_call call{};
+  for (int form = 0; form < 3; ++form) {
+    random_source::calls = 0;
+    std::memset(bytes, 0, sizeof bytes);
+    int error = 0;
+    if (form == 0) error = machineid_random_id128(bytes);
+    if (form == 1) error = machineid_call_random_id128(&call, bytes);
+    if (form == 2) {
+      const machineid::Id128 id = machineid::random_id128();
+      error = id.error.value();
+      std::memcpy(bytes, id.bytes.data(), sizeof bytes);
+    }
+    // Zeros would remain where a call's bytes were written over by the next.
+    const bool whole = std::count(bytes, bytes + 16, 0) < 4;
+    got.push_back(std::to_string(error) + " " + std::to_string(random_source::calls.load()) + " calls " +
+                  ((bytes[6] >> 4) == 4 ? "version 4" : "not version 4") + (whole ? "" : ", not whole"));
+  }
+  random_source::most = 0;
+  EXPECT_EQ(got, std::vector<std::string>(3, "0 4 calls version 4"));
+}
+
 TEST(BothInterfaces, MakeNoRandomIdentifierWithoutTheKernelsRandomSource) {
   if (!sandbox::emulator().empty())
     GTEST_SKIP() << sandbox::under_the_emulator() << "which gives the programs it runs no filter of system calls";
@@ -575,6 +633,206 @@ TEST_F(LibraryTest, TheCallsOf17EndWhereTheirCheckOfInterruptionsSays) {
                  }));
 }
 
+// A program that the caller runs while a call has its file open (here from the check of
+// interruptions, which a long read asks between its reads) inherits no descriptor of the library's:
+// the program lists its own, and none is the file.
+TEST_F(LibraryTest, AProgramRunDuringACallInheritsNotItsFile) {
+  put("var/lib/dbus/machine-id", std::string(size_t{1} << 20, 'x'));
+  const auto got = in_tree([] {
+    struct Listed {
+      std::string descriptors;
+    } listed;
+    const auto list = [](void* context) {
+      auto& into = static_cast<Listed*>(context)->descriptors;
+      if (!into.empty()) return 0;
+      if (FILE* p = ::popen("/bin/ls -l /proc/self/fd/", "r")) {
+        for (char line[512]; std::fgets(line, sizeof line, p) != nullptr;) into += line;
+        ::pclose(p);
+      }
+      return 0;
+    };
+    machineid_call call{list, &listed, nullptr, {}};
+    machineid_lookup lookup{};
+    const int returned = machineid_call_get(&call, &lookup);
+    machineid_release(&lookup);
+    return std::vector<std::string>{
+        std::to_string(returned), listed.descriptors.empty() ? "nothing listed" : "listed",
+        listed.descriptors.find("machine-id") == std::string::npos ? "not inherited" : listed.descriptors};
+  });
+  EXPECT_EQ(got, (std::vector<std::string>{"0", "listed", "not inherited"}));
+}
+
+// Each pointer of each C call that may not be NULL, NULL: refused as the header says (EINVAL, or
+// NULL for the calls that return text), an identifier's 16 bytes zeros where there are some, and a
+// call of 1.7 told why; also once the identifiers are kept, whose calls then read no file. The
+// calls that compare take a NULL for the null identifier; machineid_trim() for no bytes.
+TEST_F(LibraryTest, EveryCallRefusesANullWhereTheHeaderSaysSo) {
+  put("etc/machine-id", std::string(testing_cases::kIdFile));
+  const auto got = in_tree([] {
+    std::vector<std::string> texts;
+    unsigned char id[16];
+    const unsigned char* app = kAppIdBytes.data();
+    char text[MACHINEID_UUID_TEXT_SIZE];
+    machineid_lookup lookup{};
+    machineid_call call{};
+    // NAME, what the call returned, and whether the identifier it was given came back zeros.
+    const auto said = [&](const char* name, int returned) {
+      texts.push_back(std::string(name) + ": " + std::to_string(returned) +
+                      (std::to_array(id) == std::array<unsigned char, 16>{} ? ", zeros" : ", not zeros"));
+      std::memset(id, 0xFF, sizeof id);
+    };
+    const auto told = [&](const char* name, int returned) {
+      said(name, returned);
+      texts.push_back(std::string(name) + " tells: " + (call.path == nullptr ? "(null)" : call.path) + ", " +
+                      call.failure);
+    };
+    for (const char* when : {"first", "kept"}) {
+      texts.emplace_back(when);
+      std::memset(id, 0xFF, sizeof id);
+      said("get", machineid_get(nullptr));
+      said("app_specific output", machineid_app_specific(kAppId, nullptr));
+      said("app_specific app ID", machineid_app_specific(nullptr, &lookup));
+      texts.emplace_back(lookup.failure != nullptr ? lookup.failure : "(no failure)");
+      machineid_release(&lookup);
+      said("id128", machineid_id128(nullptr));
+      said("app_specific_id128 output", machineid_app_specific_id128(app, nullptr));
+      said("app_specific_id128 app ID", machineid_app_specific_id128(nullptr, id));
+      said("boot_id128", machineid_boot_id128(nullptr));
+      said("boot_app_specific_id128 output", machineid_boot_app_specific_id128(app, nullptr));
+      said("boot_app_specific_id128 app ID", machineid_boot_app_specific_id128(nullptr, id));
+      said("random_id128", machineid_random_id128(nullptr));
+      said("parse_id128 text", machineid_parse_id128(nullptr, id));
+      said("parse_id128 output", machineid_parse_id128(kAppId, nullptr));
+      said("call_get call", machineid_call_get(nullptr, &lookup));
+      told("call_get lookup", machineid_call_get(&call, nullptr));
+      said("call_id128 call", machineid_call_id128(nullptr, id));
+      told("call_id128 output", machineid_call_id128(&call, nullptr));
+      said("call_app_specific_id128 call", machineid_call_app_specific_id128(nullptr, app, id));
+      told("call_app_specific_id128 app ID", machineid_call_app_specific_id128(&call, nullptr, id));
+      told("call_app_specific_id128 output", machineid_call_app_specific_id128(&call, app, nullptr));
+      said("call_boot_id128 call", machineid_call_boot_id128(nullptr, id));
+      told("call_boot_id128 output", machineid_call_boot_id128(&call, nullptr));
+      said("call_boot_app_specific_id128 call", machineid_call_boot_app_specific_id128(nullptr, app, id));
+      told("call_boot_app_specific_id128 app ID", machineid_call_boot_app_specific_id128(&call, nullptr, id));
+      told("call_boot_app_specific_id128 output", machineid_call_boot_app_specific_id128(&call, app, nullptr));
+      said("call_random_id128 call", machineid_call_random_id128(nullptr, id));
+      told("call_random_id128 output", machineid_call_random_id128(&call, nullptr));
+      size_t offset = 7;
+      const size_t trimmed = machineid_trim(nullptr, 5, &offset);
+      texts.push_back("trim: " + std::to_string(trimmed) + " at " + std::to_string(offset) + ", " +
+                      std::to_string(machineid_trim(nullptr, 0, nullptr)));
+      texts.push_back("format: " + std::string(machineid_format_id128(nullptr, text) == nullptr ? "NULL" : "text") +
+                      std::string(machineid_format_id128(app, nullptr) == nullptr ? " NULL" : " text") +
+                      std::string(machineid_format_uuid(nullptr, text) == nullptr ? " NULL" : " text") +
+                      std::string(machineid_format_uuid(app, nullptr) == nullptr ? " NULL" : " text"));
+      const unsigned char zeros[16] = {};
+      texts.push_back("compare: " + std::to_string(machineid_id128_equal(nullptr, nullptr)) +
+                      std::to_string(machineid_id128_equal(nullptr, zeros)) +
+                      std::to_string(machineid_id128_equal(app, nullptr)) +
+                      std::to_string(machineid_id128_is_null(nullptr)));
+      texts.push_back("out of memory: " + std::to_string(machineid_out_of_memory(nullptr)));
+      machineid_release(nullptr);
+      // The C++ interface: an app ID whose text holds a NUL is none, whatever comes before it.
+      const std::string with_nul = std::string(kAppId, 16) + std::string(1, '\0') + std::string(kAppId + 17);
+      texts.push_back("C++ app ID with a NUL: " +
+                      std::to_string(machineid::app_specific(machineid::parse(with_nul)).error.value()));
+      // What keeps the identifiers, for the second round.
+      if (machineid_id128(id) != 0 || machineid_app_specific_id128(app, id) != 0 || machineid_boot_id128(id) != 0 ||
+          machineid_boot_app_specific_id128(app, id) != 0)
+        texts.emplace_back("not kept");
+    }
+    return texts;
+  });
+  const std::string invalid = "(null), machineid: invalid argument";
+  std::vector<std::string> round = {
+      "get: 22, not zeros",
+      "app_specific output: 22, not zeros",
+      "app_specific app ID: 22, not zeros",
+      "machineid: the app ID is neither 32 hexadecimal digits nor a UUID",
+      "id128: 22, not zeros",
+      "app_specific_id128 output: 22, not zeros",
+      "app_specific_id128 app ID: 22, zeros",
+      "boot_id128: 22, not zeros",
+      "boot_app_specific_id128 output: 22, not zeros",
+      "boot_app_specific_id128 app ID: 22, zeros",
+      "random_id128: 22, not zeros",
+      "parse_id128 text: 22, zeros",
+      "parse_id128 output: 22, not zeros",
+      "call_get call: 22, not zeros",
+      "call_get lookup: 22, not zeros",
+      "call_get lookup tells: " + invalid,
+      "call_id128 call: 22, not zeros",
+      "call_id128 output: 22, not zeros",
+      "call_id128 output tells: " + invalid,
+      "call_app_specific_id128 call: 22, not zeros",
+      "call_app_specific_id128 app ID: 22, zeros",
+      "call_app_specific_id128 app ID tells: " + invalid,
+      "call_app_specific_id128 output: 22, not zeros",
+      "call_app_specific_id128 output tells: " + invalid,
+      "call_boot_id128 call: 22, not zeros",
+      "call_boot_id128 output: 22, not zeros",
+      "call_boot_id128 output tells: " + invalid,
+      "call_boot_app_specific_id128 call: 22, not zeros",
+      "call_boot_app_specific_id128 app ID: 22, zeros",
+      "call_boot_app_specific_id128 app ID tells: " + invalid,
+      "call_boot_app_specific_id128 output: 22, not zeros",
+      "call_boot_app_specific_id128 output tells: " + invalid,
+      "call_random_id128 call: 22, not zeros",
+      "call_random_id128 output: 22, not zeros",
+      "call_random_id128 output tells: " + invalid,
+      "trim: 0 at 0, 0",
+      "format: NULL NULL NULL NULL",
+      "compare: 1101",
+      "out of memory: 0",
+      "C++ app ID with a NUL: 22",
+  };
+  std::vector<std::string> want = {"first"};
+  want.insert(want.end(), round.begin(), round.end());
+  want.emplace_back("kept");
+  want.insert(want.end(), round.begin(), round.end());
+  // (Line by line, as the table is longer than a failure's message shows.)
+  for (size_t i = 0; i < std::max(got.size(), want.size()); ++i) {
+    EXPECT_EQ(i < got.size() ? got[i] : "(none)", i < want.size() ? want[i] : "(none)") << "line " << i;
+  }
+}
+
+// Once kept, an identifier costs no system call: every call of each form that gives a checked
+// identifier, or one derived from it, gives the same again when a filter refuses every open and read.
+TEST_F(LibraryTest, AKeptIdentifierIsGivenAgainWithoutASystemCall) {
+  if (!sandbox::emulator().empty())
+    GTEST_SKIP() << sandbox::under_the_emulator() << "which gives the programs it runs no filter of system calls";
+  put("etc/machine-id", std::string(testing_cases::kIdFile));
+  const auto got = in_tree([] {
+    const auto each = [] {
+      std::vector<std::string> texts;
+      unsigned char id[16];
+      const auto hex = [&id](int error) {
+        return error == 0 ? machineid::Id128{std::to_array(id), {}}.hex() : "error";
+      };
+      machineid_call call{};
+      texts.push_back(hex(machineid_id128(id)));
+      texts.push_back(hex(machineid_app_specific_id128(kAppIdBytes.data(), id)));
+      texts.push_back(hex(machineid_boot_id128(id)));
+      texts.push_back(hex(machineid_boot_app_specific_id128(kAppIdBytes.data(), id)));
+      texts.push_back(hex(machineid_call_id128(&call, id)));
+      texts.push_back(hex(machineid_call_app_specific_id128(&call, kAppIdBytes.data(), id)));
+      texts.push_back(hex(machineid_call_boot_id128(&call, id)));
+      texts.push_back(hex(machineid_call_boot_app_specific_id128(&call, kAppIdBytes.data(), id)));
+      texts.push_back(machineid::id128().hex() + " " + machineid::app_specific(kAppIdBytes).hex() + " " +
+                      machineid::boot_id128().hex() + " " + machineid::boot_app_specific(kAppIdBytes).hex());
+      return texts;
+    };
+    const std::vector<std::string> first = each();
+    std::vector<long> reads = {SYS_openat, SYS_read};
+#if defined(SYS_open)
+    reads.push_back(SYS_open);
+#endif
+    if (!sandbox::refuse_calls(reads, EPERM)) return std::vector<std::string>{"no filter of system calls"};
+    return std::vector<std::string>{first == each() ? "the same, without a read" : "another answer"};
+  });
+  EXPECT_EQ(got, std::vector<std::string>{"the same, without a read"});
+}
+
 // The first checked identifier found is kept: a later call returns it whatever the files hold
 // then, and so does a child forked after it. A failure is not kept, so the identifier is found as
 // soon as it is written. machineid_get() keeps nothing.
@@ -632,6 +890,8 @@ TEST_F(LibraryTest, KeepsTheFirstCheckedIdentifierItFinds) {
 
 // Threads that look for the identifier at the same moment, before any has kept it, all find it,
 // and the same one.
+// Sixteen threads that start together, each making every call, in both interfaces and both forms of
+// C (a thread sanitizer's build runs this to find a race between them).
 TEST_F(LibraryTest, ThreadsThatLookAtOnceAllFindTheSameIdentifier) {
   const std::string id = "0123456789abcdeffedcba9876543210";
   put("etc/machine-id", id + "\n");
@@ -645,16 +905,38 @@ TEST_F(LibraryTest, ThreadsThatLookAtOnceAllFindTheSameIdentifier) {
         waiting.fetch_sub(1);
         while (waiting.load() > 0) {
         }
-        found[static_cast<size_t>(i)] =
-            checked_id_or_error(machineid::id128()) + " " + checked_id_or_error(machineid::app_specific(kAppIdBytes));
+        unsigned char bytes[16];
+        const auto hex = [&bytes](int error) {
+          return error == 0 ? machineid::Id128{std::to_array(bytes), {}}.hex() : "error " + std::to_string(error);
+        };
+        machineid_call call{};
+        // Every one of them but the first two, which each thread must find the same, on a line of its
+        // own. (One call at a time: each writes the same bytes.)
+        std::string same = hex(machineid_id128(bytes));
+        same += hex(machineid_app_specific_id128(kAppIdBytes.data(), bytes));
+        same += hex(machineid_boot_id128(bytes));
+        same += hex(machineid_boot_app_specific_id128(kAppIdBytes.data(), bytes));
+        same += hex(machineid_call_id128(&call, bytes));
+        same += hex(machineid_call_app_specific_id128(&call, kAppIdBytes.data(), bytes));
+        same += hex(machineid_call_boot_id128(&call, bytes));
+        same += hex(machineid_call_boot_app_specific_id128(&call, kAppIdBytes.data(), bytes));
+        same += machineid::boot_id128().hex() + machineid::boot_app_specific(kAppIdBytes).hex() + machineid::get().id;
+        const machineid::Id128 random = machineid::random_id128();
+        const int random_error = machineid_call_random_id128(&call, bytes);
+        if (!random || random_error != 0 || (bytes[6] >> 4) != 4) same += " (no random identifier)";
+        found[static_cast<size_t>(i)] = checked_id_or_error(machineid::id128()) + " " +
+                                        checked_id_or_error(machineid::app_specific(kAppIdBytes)) + "\n" + same;
       });
     }
     for (auto& t : threads) t.join();
     std::sort(found.begin(), found.end());
     found.erase(std::unique(found.begin(), found.end()), found.end());
-    return found;
+    // The first lines, and how many others the threads found.
+    std::vector<std::string> firsts{std::to_string(found.size()) + " answers"};
+    for (const std::string& text : found) firsts.push_back(text.substr(0, text.find('\n')));
+    return firsts;
   });
-  EXPECT_EQ(got, std::vector<std::string>{id + " cafdf9412a5d4ba8bef9b6409640d578"});
+  EXPECT_EQ(got, (std::vector<std::string>{"1 answers", id + " cafdf9412a5d4ba8bef9b6409640d578"}));
 }
 
 // The probe that asks libsystemd, where the build has one, and the version of libsystemd it was
@@ -1048,8 +1330,8 @@ size_t mapped() {
 // of it back on release; the C++ one, which must copy it into a string, says so with
 // std::bad_alloc, and gives its memory back too.
 TEST_F(LibraryTest, ALargeIdentifierIsHeldOnce) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+#if defined(TELEMETRY_RESERVING_SANITIZER)
+  GTEST_SKIP() << "the sanitizer reserves terabytes of address space, so no limit can apply";
 #endif
   if (!sandbox::emulator().empty())
     GTEST_SKIP() << sandbox::under_the_emulator() << "which reserves the address space of the machine it emulates";
@@ -1124,8 +1406,8 @@ TEST_F(LibraryTest, GivesBackAllTheRoomOfALargeFileThatTrimsShort) {
 // still fit, so that the C++ get() throws std::bad_alloc for the library's want alone. A file that
 // memory cannot hold is the read's ENOMEM, of its path, which C++ gives in the Lookup.
 TEST_F(LibraryTest, TellsItsOwnWantOfMemoryFromAFileLargerThanMemory) {
-#if defined(__SANITIZE_ADDRESS__)
-  GTEST_SKIP() << "AddressSanitizer reserves terabytes of address space, so no limit can apply";
+#if defined(TELEMETRY_RESERVING_SANITIZER)
+  GTEST_SKIP() << "the sanitizer reserves terabytes of address space, so no limit can apply";
 #endif
   if (!sandbox::emulator().empty())
     GTEST_SKIP() << sandbox::under_the_emulator() << "which reserves the address space of the machine it emulates";

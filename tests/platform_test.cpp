@@ -1,13 +1,20 @@
 // SPDX-License-Identifier: MIT
-// The platform layer of the program without the C library, tested by itself on the machine it is
-// built for (under its emulator, or natively): each system call that the own entry makes, for real,
-// with its results and its errors as the rest of the code reads them. A program of the own entry
-// itself, which tests/platform.sh runs in a folder that holds `files/SIZE`, files of the pattern of
-// pattern_at(), and with a slow reader of a pipe as descriptor 3. It prints a line for each check,
-// "ok: WHAT" or "WRONG: WHAT", and ends with status 1 when one went wrong.
+// The platform layer, tested by itself on the machine it is built for (under its emulator, or
+// natively): each system call that the command makes, for real, with its results and its errors
+// as the rest of the code reads them. A program of the own entry itself, or with TELEMETRY_HOSTED
+// one on the C library, of its platform layer; tests/platform.sh runs it in a folder that holds
+// `files/SIZE`, files of the pattern of pattern_at(), and with a slow reader of a pipe as
+// descriptor 3. It prints a line for each check, "ok: WHAT" or "WRONG: WHAT", and ends with status
+// 1 when one went wrong.
+#if defined(TELEMETRY_HOSTED)
+#include <fcntl.h>
+#include <signal.h>
+#include <unistd.h>
+#else
 #include <asm/unistd.h>
 #include <linux/fcntl.h>
 #include <linux/signal.h>
+#endif
 
 #include <array>
 #include <cstddef>
@@ -16,7 +23,9 @@
 #include <string_view>
 
 #include "error_text.h"
+#if !defined(TELEMETRY_HOSTED)
 #include "linux_machine.h"
+#endif
 #include "output.h"
 #include "platform.h"
 #include "reader.h"
@@ -25,6 +34,8 @@ namespace {
 
 namespace platform = machineid::platform;
 using machineid::detail::Text;
+
+#if !defined(TELEMETRY_HOSTED)
 using platform::linux_abi::FileStatusCall;
 using platform::linux_abi::MapCall;
 using platform::linux_abi::PollCall;
@@ -52,6 +63,7 @@ static_assert(kCalls.map.form != MapCall::mmap2 && kCalls.map.number == __NR_mma
 static_assert(kCalls.poll.form == PollCall::poll && kCalls.poll.number == __NR_poll);
 #else
 static_assert(kCalls.poll.form == PollCall::ppoll && kCalls.poll.number == __NR_ppoll);
+#endif
 #endif
 
 // Error numbers as errno.h has them on every machine of the table.
@@ -96,8 +108,22 @@ bool is_pattern(std::span<const char> bytes, size_t from = 0) {
   return true;
 }
 
-// Calls of the kernel that the platform layer does not make, for the pipes and the signal mask that
-// the checks need.
+// Calls of the kernel that the platform layer does not make, for the pipes, the flags of
+// descriptors and the signal mask that the checks need.
+#if defined(TELEMETRY_HOSTED)
+long pipe_of(int (&ends)[2], long flags) { return ::pipe2(ends, static_cast<int>(flags)); }
+long set_status_flags(int fd, long flags) { return ::fcntl(fd, F_SETFL, flags); }
+long descriptor_flags(int fd) { return ::fcntl(fd, F_GETFD); }
+// The signals that this process blocks now, as the first word of the kernel's set.
+unsigned long blocked_signals() {
+  sigset_t set;
+  sigemptyset(&set);
+  sigprocmask(SIG_BLOCK, nullptr, &set);
+  unsigned long word = 0;
+  for (int signal = 1; signal <= 32; ++signal) word |= sigismember(&set, signal) == 1 ? 1UL << (signal - 1) : 0;
+  return word;
+}
+#else
 long pipe_of(int (&ends)[2], long flags) {
   return Machine::system_call(__NR_pipe2, reinterpret_cast<long>(ends), flags);  // NOLINT
 }
@@ -114,6 +140,14 @@ unsigned long blocked_signals() {
   Machine::system_call(kCalls.rt_sigprocmask, SIG_BLOCK, 0, reinterpret_cast<long>(set), sizeof set);  // NOLINT
   return set[0];
 }
+long descriptor_flags(int fd) {
+#if defined(__NR_fcntl64)
+  return Machine::system_call(__NR_fcntl64, fd, F_GETFD, 0);
+#else
+  return Machine::system_call(__NR_fcntl, fd, F_GETFD, 0);
+#endif
+}
+#endif
 
 // An address that no mapping holds: in the first page, which no Linux maps.
 template <class T>
@@ -183,6 +217,8 @@ void files() {
   check_error(platform::open_read(bad_address<const char>()), kBadAddress, "open of a path at a bad address");
   const auto fd = platform::open_read("files/4096");
   if (fd) {
+    // A program that the caller runs while the file is open (a library's caller may) inherits none.
+    check(descriptor_flags(*fd) == FD_CLOEXEC, "a file is opened closed on exec");
     check_error(platform::read(*fd, bad_address<char>(), 16), kBadAddress, "a read into a bad address");
     platform::close(*fd);
   }

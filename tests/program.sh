@@ -172,6 +172,11 @@ check_self_test() {
 
 below_a_mount() {
   local e2e=$1 exe=$2 refused status
+  # (A process of more than one thread may not enter a user namespace.)
+  if grep -q __tsan_init "$e2e"; then
+    skip "the tests are built with ThreadSanitizer, whose thread of its own keeps them from a user namespace"
+    exit 77
+  fi
   if ! refused=$(unshare --user --map-root-user --mount true 2>&1); then
     skip "needs a user namespace, to mount a file system below the tests' folder (${refused#unshare: })"
     exit 77

@@ -111,6 +111,19 @@ TEST_F(ReaderTest, ReadsWhatReportsNoSize) {
   EXPECT_GE(read->capacity(), read->size() + 1);
 }
 
+// The room of a read that reports no size grows from a first mapping by doubling, so that a large
+// one is read in a few growths and linear time, not one more growth each 64 KiB.
+TEST(Buffer, DoublesItsRoomFromItsFirstMapping) {
+  machineid::detail::Buffer buffer;
+  std::vector<size_t> rooms;
+  for (int i = 0; i < 6; ++i) {
+    ASSERT_TRUE(buffer.grow().has_value());
+    rooms.push_back(buffer.capacity());
+  }
+  const size_t first = size_t{64} << 10;
+  EXPECT_EQ(rooms, (std::vector<size_t>{first, 2 * first, 4 * first, 8 * first, 16 * first, 32 * first}));
+}
+
 // Small identifiers live inside the object that holds them, large ones on pages of their own.
 TEST_F(ReaderTest, KeepsTheIdentifierIntactWhenHandedOn) {
   const std::string big(100000, 'b');

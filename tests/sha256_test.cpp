@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: MIT
-// SHA-256 against the examples of FIPS 180-4, and HMAC-SHA256 against the test cases of RFC 4231.
+// SHA-256 against the examples of FIPS 180-4, and HMAC-SHA256 against the test cases of RFC 4231; and
+// both at the edges of their blocks, against what coreutils' sha256sum and Python's hmac give.
 #include "sha256.h"
 
 #include <gtest/gtest.h>
@@ -38,6 +39,15 @@ TEST(Sha256, HashesTheExamplesOfFips180) {
        "u",
        "cf5b16a778af8380036ce59e7b0492370b249b11e8f07a51afac45037afee9d1"},
       {std::string(1000000, 'a'), "cdc76e5c9914fb9281a1c7e284d73e67f1809a48a497200e046d39ccc7112cd0"},
+      // About the end of a block, where the padding and the length fit in it or need another, as
+      // sha256sum gives them: 55 bytes are the most that take one block.
+      {std::string(55, 'a'), "9f4390f8d30c2dd92ec9f095b65e2b9ae9b0a925a5258e241c9f1e910f734318"},
+      {std::string(56, 'a'), "b35439a4ac6f0948b6d6f9e3c6af0f5f590ce20f1bde7090ef7970686ec6738a"},
+      {std::string(63, 'a'), "7d3e74a05d7db15bce4ad9ec0658ea98e3f06eeecf16b4c6fff2da457ddc2f34"},
+      {std::string(64, 'a'), "ffe054fe7ae0cb6dc65c3af9b61d5209f439851db43d0ba5997337df154668eb"},
+      {std::string(65, 'a'), "635361c48bb9eab14198e76ea8ab7f1a41685d6ad62aa9146d301d4f17eb0ae0"},
+      {std::string(119, 'a'), "31eba51c313a5c08226adf18d4a359cfdfd8d2e816b13f4af952f7ea6584dcfb"},
+      {std::string(120, 'a'), "2f3d335432c70b580af0e8e1b3674a7c020d683aa5f73aaaedfdc55af904c21c"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.message.size());
@@ -73,6 +83,11 @@ TEST(HmacSha256, MatchesTheTestCasesOfRfc4231) {
        "This is a test using a larger than block-size key and a larger than block-size data. The key needs to be "
        "hashed before being used by the HMAC algorithm.",
        "9b09ffa71b942fcb27635fbcd5b0e944bfdc63644f0713938a7f51535c3a35e2"},
+      // Keys of a byte less than a block, of a block, which is used as it is, and of a byte more,
+      // which is hashed first, as Python's hmac gives them.
+      {std::string(63, '\x0b'), "Hi There", "60becd3ada41eee378b576c2e0b3cc5d7392ae1f2e70e58b44aa88ab4a562149"},
+      {std::string(64, '\x0b'), "Hi There", "21cd586aeca0579d99a1c938127c92525a371f807bc5ba6eb78bc825bd4f2be3"},
+      {std::string(65, '\x0b'), "Hi There", "727b82fba264393c5d67fd6d6ad783e9019a1fa6a857fccb70f5852f04be5d5d"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.data);

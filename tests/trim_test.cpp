@@ -23,6 +23,28 @@ TEST(TrimWhiteSpace, RemovesOnlyTheWhiteSpaceListAtTheEnds) {
   }
 }
 
+// Each white-space character of more than one byte, with one of its bytes made into one that cannot
+// stand there (a lead byte where a continuation byte must, or the reverse, or one that is never
+// UTF-8), at the start, at the end, and at both: no such bytes are white space, and nothing is
+// trimmed.
+TEST(TrimWhiteSpace, KeepsEveryBrokenFormOfAWhiteSpaceCharacter) {
+  for (const std::string_view white : oracle::kWhiteSpaceBytes) {
+    for (size_t at = 0; at < white.size() && white.size() > 1; ++at) {
+      for (const char wrong : {'\x00', '\x41', '\x80', '\xC0', '\xE2', '\xFF'}) {
+        std::string broken(white);
+        if (broken[at] == wrong) continue;
+        broken[at] = wrong;
+        // Unless the change made another white-space character, or left one at an end.
+        if (oracle::leading_white_space(broken) != 0 || oracle::trailing_white_space(broken) != 0) continue;
+        for (const std::string& input : {broken + "id", "id" + broken, broken + "id" + broken}) {
+          SCOPED_TRACE(testing::PrintToString(input));
+          EXPECT_EQ(machineid::detail::trim_white_space(input), input);
+        }
+      }
+    }
+  }
+}
+
 // The code point `c` in UTF-8.
 std::string utf8_of(char32_t c) {
   const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
