@@ -32,7 +32,7 @@ DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
 # The one clang whose fuzzer, formatter and static checks every supported release has.
 CLANG_VERSION := 19
 
-.PHONY: all release run install uninstall dist package testing test package-test quick sanitize sanitize-threads fuzz matrix cross \
+.PHONY: all release run install uninstall dist package node-package testing test package-test quick sanitize sanitize-threads fuzz matrix cross \
         architectures coverage \
         distribution-root bench lint format clean
 
@@ -70,6 +70,11 @@ uninstall:
 # The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
 dist:
 	packaging/dist.sh $(call q,$(BUILD)/dist) $(call q,$(BUILD))
+
+# The npm package of the Node.js module, with an addon for each machine whose compiler is here, in
+# $(BUILD)/npm.
+node-package:
+	packaging/npm-pack.sh $(call q,$(BUILD)/npm)
 
 # The packages, built from the release tarball by the distributions' own tools: the Debian source
 # package and its binary packages (the command, the shared library, the development files and the

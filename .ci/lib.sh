@@ -7,7 +7,7 @@
 machine_table=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/machines.txt
 # The table's rows, "DEBIAN TRIPLET QEMU HEADER ..." one a line.
 machine_rows() { grep -E '^[a-z0-9]' "$machine_table"; }
-# COLUMN [DEBIAN]: that column (1 the Debian name, 2 the GNU triplet, 3 the emulator) of every row,
+# COLUMN [DEBIAN]: that column (1 the Debian name, 2 the GNU triplet, 3 the emulator, 9 Node.js's name) of every row,
 # or of the row of that machine.
 machine_column() { machine_rows | awk -v column="$1" -v machine="${2:-}" 'machine == "" || $1 == machine { print $column }'; }
 

@@ -29,14 +29,19 @@ if(TELEMETRY_WERROR)
   list(APPEND TELEMETRY_WARNINGS -Werror)
 endif()
 
+# Paths recorded relative to the source and build folders, so that two builds anywhere are
+# identical; unless TELEMETRY_RELATIVE_PATHS is off, for a distribution's tools that rewrite the
+# build's own paths to where they put its debug sources (rpm's debugedit), which a relative path
+# leaves them no way to find. (Debian's flags map the build's path themselves.)
+set(TELEMETRY_PATH_OPTIONS "")
+if(TELEMETRY_RELATIVE_PATHS)
+  set(TELEMETRY_PATH_OPTIONS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+endif()
 # No exceptions to escape, no type information to carry, frame pointers and unwind tables for the
 # stack dump, symbols so that its addresses resolve, a stack protector, and the machine's marks of
-# control-flow protection (cmake/machines.txt). Paths are recorded relative to the source and build
-# folders, so that two builds anywhere are identical.
+# control-flow protection (cmake/machines.txt).
 set(TELEMETRY_CODE_OPTIONS -fno-exceptions -fno-rtti -fno-omit-frame-pointer -fasynchronous-unwind-tables -g
-  -ffunction-sections -fdata-sections -fstack-protector-strong
-  -ffile-prefix-map=${PROJECT_SOURCE_DIR}/=
-  -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+  -ffunction-sections -fdata-sections -fstack-protector-strong ${TELEMETRY_PATH_OPTIONS})
 list(APPEND TELEMETRY_CODE_OPTIONS ${machine_CODE})
 
 # On a 32-bit machine, files of any size and times past 2038, where the C library offers them:

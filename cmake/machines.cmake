@@ -2,11 +2,11 @@
 # The table of machines, cmake/machines.txt, as the build and the toolchain files read it.
 #
 # telemetry_machine(BY VALUE PREFIX) sets PREFIX_DEBIAN, PREFIX_TRIPLET, PREFIX_QEMU, PREFIX_HEADER,
-# PREFIX_MACROS, PREFIX_PAGE, PREFIX_CODE and PREFIX_OWN_ENTRY (lists, empty for "-") from the first
+# PREFIX_MACROS, PREFIX_PAGE, PREFIX_CODE, PREFIX_OWN_ENTRY and PREFIX_NODE (lists, empty for "-") from the first
 # row whose column BY (debian, triplet, ...) is VALUE; or, with BY "predefined", whose macros all
 # hold in VALUE, what a compiler's -dM -E prints. Nothing is set when no row matches.
 # telemetry_machines(COLUMN OUT) sets OUT to that column of every row.
-set(TELEMETRY_MACHINE_COLUMNS DEBIAN TRIPLET QEMU HEADER MACROS PAGE CODE OWN_ENTRY)
+set(TELEMETRY_MACHINE_COLUMNS DEBIAN TRIPLET QEMU HEADER MACROS PAGE CODE OWN_ENTRY NODE)
 set(TELEMETRY_MACHINE_TABLE ${CMAKE_CURRENT_LIST_DIR}/machines.txt)
 
 # The rows, each a string of its columns with "|" between.

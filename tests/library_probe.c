@@ -1,7 +1,8 @@
 /* SPDX-License-Identifier: MIT */
 /* What the C library, linked into this program, makes of the files of the tree that it runs in:
  * one JSON object, of the form of python/tests/probe.py's answers of the C library ("value": 32
- * digits, or "errno" and "text", the failure's text where the call gives one).
+ * digits, or "errno" and "text", the failure's text where the call gives one), and the answers of
+ * the calls of 1.7 ("call_machine", ...), whose failures say their text and "path".
  *
  * Usage: library_probe APP_ID */
 #include <machineid/machineid.h>
@@ -47,10 +48,26 @@ static void put_lookup(const char* name, int error, struct machineid_lookup* loo
   machineid_release(lookup);
 }
 
+static void put_call(const char* name, int error, const struct machineid_call* call, const unsigned char id[16]) {
+  if (error == 0) {
+    put_identifier(name, error, id);
+    return;
+  }
+  printf("\"%s\": {\"errno\": %d, \"text\": ", name, error);
+  put_text(call->failure);
+  printf(", \"path\": ");
+  if (call->path != NULL)
+    put_text(call->path);
+  else
+    printf("null");
+  putchar('}');
+}
+
 int main(int argc, char** argv) {
   unsigned char app[16];
   unsigned char id[16];
   struct machineid_lookup lookup;
+  struct machineid_call call;
   if (argc != 2 || machineid_parse_id128(argv[1], app) != 0) {
     fprintf(stderr, "usage: library_probe APP_ID\n");
     return 2;
@@ -67,6 +84,15 @@ int main(int argc, char** argv) {
   put_identifier("boot", machineid_boot_id128(id), id);
   printf(", ");
   put_identifier("boot_app", machineid_boot_app_specific_id128(app, id), id);
+  memset(&call, 0, sizeof call);
+  printf(", ");
+  put_call("call_machine", machineid_call_id128(&call, id), &call, id);
+  printf(", ");
+  put_call("call_app", machineid_call_app_specific_id128(&call, app, id), &call, id);
+  printf(", ");
+  put_call("call_boot", machineid_call_boot_id128(&call, id), &call, id);
+  printf(", ");
+  put_call("call_boot_app", machineid_call_boot_app_specific_id128(&call, app, id), &call, id);
   printf("}\n");
   return fflush(stdout) == 0 ? 0 : 1;
 }
