@@ -295,7 +295,8 @@ out=$work/out
 debs=("telemetry_${release}_$deb_arch.deb" "telemetry-dbgsym_${release}_$deb_arch.deb"
   "libmachineid1_${release}_$deb_arch.deb" "libmachineid1-dbgsym_${release}_$deb_arch.deb"
   "libmachineid-dev_${release}_$deb_arch.deb" "python3-machineid_${release}_$deb_arch.deb"
-  "python3-machineid-dbgsym_${release}_$deb_arch.deb")
+  "python3-machineid-dbgsym_${release}_$deb_arch.deb" "node-machineid_${release}_$deb_arch.deb"
+  "node-machineid-dbgsym_${release}_$deb_arch.deb")
 sources=("telemetry_$version.orig.tar.gz" "telemetry_$release.debian.tar.xz" "telemetry_$release.dsc")
 same "the source package's .orig.tar.gz is the release tarball" "$(cmp "$tarball" "$out/${sources[0]}" && echo same)" "same"
 same "the source package's format" "$(sed -n 's/^Format: //p' "$out/${sources[2]}")" "3.0 (quilt)"
@@ -387,6 +388,29 @@ same "the packaged Python module loads the packaged library, and says its versio
   PYTHONPATH=$python_root/usr/lib/python3/dist-packages LD_LIBRARY_PATH=$python_root/usr/lib/$multiarch /usr/bin/python3 \
   -c 'import importlib.metadata as m, machineid; print(machineid.library_version, m.version("machineid"))' 2>&1)" \
   "$version $version"
+# The Node.js module, built by node-gyp against the shared library, as the package installs it,
+# beside the library of its own package. (Its dependency on the release's libnode names the
+# release's version of Node.js.)
+same "node-machineid: fields" "$(field "${debs[7]}" Section),$(field "${debs[7]}" Depends | tr ',' '\n' |
+  sed 's/^ //; s/^libc6 (.*/libc6/; s/^libnode[0-9]* (.*/libnode/' | sort -u | tr '\n' ' ')" \
+  "javascript,libc6 libmachineid1 (>= $version) libnode nodejs "
+same "node-machineid: files" "$(contents "${debs[7]}")" "usr/lib/$multiarch/nodejs/machineid/build/Release/machineid.node
+usr/lib/$multiarch/nodejs/machineid/index.d.ts
+usr/lib/$multiarch/nodejs/machineid/index.js
+usr/lib/$multiarch/nodejs/machineid/index.mjs
+usr/lib/$multiarch/nodejs/machineid/package.json
+usr/share/doc/node-machineid/changelog.Debian.gz
+usr/share/doc/node-machineid/changelog.gz
+usr/share/doc/node-machineid/copyright
+usr/share/lintian/overrides/node-machineid"
+if command -v node >/dev/null; then
+  node_root=$work/node-root
+  for deb in "${debs[2]}" "${debs[7]}"; do dpkg-deb -x "$out/$deb" "$node_root"; done
+  same "the packaged Node.js module loads the packaged library" "$(cd / && LD_LIBRARY_PATH=$node_root/usr/lib/$multiarch \
+    node -p "require('$node_root/usr/lib/$multiarch/nodejs/machineid').libraryVersion" 2>&1)" "$version"
+else
+  skip "the packaged Node.js module, which no node here can load (apt-get install nodejs)"
+fi
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
@@ -433,8 +457,9 @@ if [ -f "$out/${rpms[0]}" ]; then
     "$(for name in libmachineid libmachineid-devel libmachineid-static python3-machineid telemetry; do
       printf '%s' "$name $version 1 $rpm_arch MIT https://telemetry.invalid/|$packager;"; done)"
   same "RPM requires of the command" "$(rpm -qpR "$out/${rpms[0]}" | grep -v '^rpmlib(')" ""
+  # (Python's tools write the version without its trailing zeros: 1.7 for 1.7.0.)
   same "the Python module's RPM provides its distribution's name, as Python's tools know it" \
-    "$(rpm -qp --provides "$out/${rpms[4]}" | grep -c "^python3dist(machineid) = $version")" 1
+    "$(rpm -qp --provides "$out/${rpms[4]}" | grep -c "^python3dist(machineid) = $(sed -E 's/(\.0)+$//' <<<"$version")$")" 1
   same "RPM requires of the development package: the library's very release" \
     "$(rpm -qpR "$out/${rpms[2]}" | grep -c "^libmachineid(.*) = $version-1$")" "1"
   files() { rpm -qpl "$out/$1" | grep -v '^/usr/lib/\.build-id' | sed "s|/usr/lib64|LIB|; s|/usr/lib/|LIB/|"; }
@@ -514,6 +539,73 @@ LIB/python3.N/site-packages/machineid/py.typed
     fi
   else
     skip "programs against the RPMs' library (rpm2cpio or pkg-config is not installed)"
+  fi
+fi
+
+# The npm package of the Node.js module, from the release tarball in two folders, which must give the
+# same bytes; each of its addons for its machine, needing the C library alone; installed as npm
+# users install it, in a fresh project, offline and with no compiler on PATH, where this machine's
+# addon loads; and, with no addon of this machine in it, built from source by npm install against
+# the library of the Debian packages.
+if ! command -v npm >/dev/null || ! find /usr/include/node /usr/include/nodejs -name node_api.h 2>/dev/null | grep -q .; then
+  skip "the npm package (apt-get install nodejs npm libnode-dev)"
+else
+  # shellcheck source=.ci/lib.sh
+  . "$source_dir/.ci/lib.sh"
+  native_arch=$deb_arch
+  for n in 1 2; do
+    mkdir -p "$work/npm-$n"
+    tar -xzf "$tarball" -C "$work/npm-$n"
+    "$work/npm-$n/telemetry-$version/packaging/npm-pack.sh" "$work/npm-out-$n" "$work/npm-libraries" >"$work/npm-$n.log" 2>&1 ||
+      { wrong "the npm package was not made:"$'\n'"$(tail -20 "$work/npm-$n.log")"; }
+  done
+  npm_package=$work/npm-out-1/machineid-$version.tgz
+  same "the npm package: the same bytes from the tarball in another folder" \
+    "$(cmp "$npm_package" "$work/npm-out-2/machineid-$version.tgz" && echo same)" same
+  sed -n 's/^npm-pack: /skipped: the npm package, /p' "$work/npm-1.log"
+  listing=$(tar -tzf "$npm_package")
+  for arch in "${debian_architectures[@]}"; do
+    addon=$work/npm-out-1/npm-stage/prebuilds/linux-$arch/machineid.node
+    grep -qx "package/prebuilds/linux-$arch/machineid.node" <<<"$listing" || continue
+    if [ "$arch" = "$native_arch" ]; then libc=$(gcc -print-file-name=libc.so.6); else libc=/usr/$(gnu_triplet "$arch")/lib/libc.so.6; fi
+    header() { "$(gnu_triplet "$arch")-readelf" -h "$1" 2>/dev/null || readelf -h "$1"; }
+    # (The C library's dynamic loader is part of it: some machines keep a name there that compiled
+    # code reads, the stack protector's guard on aarch64.)
+    same "the npm package's addon for $arch: its machine, class and ABI are its C library's, and it needs that alone" \
+      "$(header "$addon" | grep -E '^ *(Class|Machine|Flags):'
+        READELF=readelf "$source_dir/tests/elf.sh" needed "$addon" | grep -vE '^ld(-linux)?[-a-z0-9_.]*\.so\.[0-9]+$')" \
+      "$(header "$(realpath "$libc")" | grep -E '^ *(Class|Machine|Flags):'; echo libc.so.6)"
+  done
+  # A project of a user's, whose PATH has node, npm and sh, and no compiler.
+  project=$work/npm-project
+  mkdir -p "$project/bin"
+  for program in node npm sh; do ln -s "$(command -v "$program")" "$project/bin/$program"; done
+  echo '{"name": "app", "version": "1.0.0", "private": true}' >"$project/package.json"
+  if (cd "$project" && PATH=$project/bin HOME=$project npm install --offline --no-audit --no-fund "$npm_package") \
+    >"$work/npm-install.log" 2>&1; then
+    same "npm install of the npm package, offline and without a compiler: its addon answers" "$(cd "$project" &&
+      PATH=$project/bin node -p 'const m = require("machineid"); m.libraryVersion + " " + /^[0-9a-f]{32}$/.test(m.randomIdSync())' 2>&1)" \
+      "$version true"
+    ls "$project/node_modules/machineid/build" >/dev/null 2>&1 && wrong "npm install built an addon where the package holds one"
+  else
+    wrong "npm install of the npm package failed:"$'\n'"$(tail -20 "$work/npm-install.log")"
+  fi
+  # The package without this machine's addon, against the Debian packages' library.
+  library=$work/npm-library
+  for deb in "${debs[2]}" "${debs[4]}"; do dpkg-deb -x "$out/$deb" "$library"; done
+  mkdir -p "$work/npm-bare"
+  tar -xzf "$npm_package" -C "$work/npm-bare"
+  rm -r "$work/npm-bare/package/prebuilds/linux-$native_arch"
+  (cd "$work/npm-bare" && npm pack --silent ./package >/dev/null)
+  bare=$project-from-source
+  mkdir -p "$bare"
+  echo '{"name": "app", "version": "1.0.0", "private": true}' >"$bare/package.json"
+  if (cd "$bare" && PKG_CONFIG_PATH=$library/usr/lib/$multiarch/pkgconfig HOME=$bare npm install --offline --no-audit \
+    --no-fund "$work/npm-bare/machineid-$version.tgz") >"$work/npm-source.log" 2>&1; then
+    same "npm install where no addon of the machine fits: it builds one from source, which answers" "$(cd "$bare" &&
+      LD_LIBRARY_PATH=$library/usr/lib/$multiarch node -p 'require("machineid").libraryVersion' 2>&1)" "$version"
+  else
+    wrong "npm install that builds the addon from source failed:"$'\n'"$(tail -20 "$work/npm-source.log")"
   fi
 fi
 
