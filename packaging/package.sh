@@ -4,15 +4,17 @@
 #   - the Debian source package, the tarball as telemetry_VERSION.orig.tar.gz beside the .dsc and
 #     the .debian.tar.xz of packaging/debian, and its binary packages, with dpkg-buildpackage, as a
 #     sponsor builds them: the tarball unpacked, packaging/debian copied to debian/, and built;
-#     cross-built for DEB_ARCHITECTURE when it is given (the binary packages alone, without their
-#     tests, which cannot run on this machine, and without the Python module, which needs that
-#     machine's Python). The build's log is telemetry_VERSION_ARCH.build.
+#     cross-built for DEB_ARCHITECTURE when it is given, with Debian's standard profiles of a cross
+#     build, cross and nocheck (the binary packages alone, without their tests, which cannot run on
+#     this machine, and without the modules of Python and Node.js, which need that machine's
+#     interpreters). The build's log is telemetry_VERSION_ARCH.build.
 #     DEB_BUILD_OPTIONS=nocheck leaves out the tests of both builds.
 #   - the RPMs with rpmbuild, where rpmbuild is installed and no DEB_ARCHITECTURE is given. rpmbuild
 #     -ta builds them from the tarball too, but beside a source RPM, whose digest the binary ones
 #     record: and the source RPM holds the build's paths, so that no two folders would give the
 #     same bytes. -tb builds the binary RPMs alone, which are then the same in every folder.
 # --rpms-only builds the RPMs alone, and leaves the rest of OUTPUT_DIR as it is.
+# TELEMETRY_DEBUG_SOURCES=1 asks rpm for the package of the debug sources too, as Fedora's does.
 #
 # Usage: packaging/package.sh [--rpms-only] OUTPUT_DIR [DEB_ARCHITECTURE]
 set -euo pipefail
@@ -38,8 +40,15 @@ if [ -n "$debian" ]; then
   build_arch=${arch:-$(dpkg --print-architecture)}
   log=$out/telemetry_${version}-$(dpkg-parsechangelog -l "$source/debian/changelog" -S Version | sed 's/.*-//')_$build_arch.build
   if [ -n "$arch" ]; then
+    # Debian's standard profiles of a cross build; the Python module is left out, and said so, where
+    # the other machine's Python headers are not installed.
+    profiles=cross,nocheck
+    if ! dpkg-query -W -f '${Status}' "libpython3-dev:$arch" 2>/dev/null | grep -q ' installed$'; then
+      echo "package: no python3-machineid for $arch without its Python headers (apt-get install libpython3-dev:$arch)"
+      profiles+=,nopython
+    fi
     (cd "$source" && DEB_BUILD_OPTIONS="nocheck ${DEB_BUILD_OPTIONS:-}" dpkg-buildpackage -us -uc -b --host-arch="$arch" \
-      -Pcross,nocheck,nopython) 2>&1 | tee "$log"
+      -P"$profiles") 2>&1 | tee "$log"
   else
     (cd "$source" && dpkg-buildpackage -us -uc) 2>&1 | tee "$log"
   fi
@@ -51,8 +60,10 @@ if [ -z "$arch" ]; then
     # that the build needs, though they are installed.
     # As a build system names its packager; a product that ships the RPMs names itself.
     options=(--define "_topdir $out/rpm" --define "packager ${TELEMETRY_PACKAGER:-The telemetry maintainers <maintainers@telemetry.invalid>}")
-    # The build's tests are left out where Debian's are (DEB_BUILD_OPTIONS=nocheck).
-    case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) options+=(--nocheck) ;; esac
+    # The build's tests, and what only they need, are left out where Debian's are
+    # (DEB_BUILD_OPTIONS=nocheck).
+    case " ${DEB_BUILD_OPTIONS:-} " in *" nocheck "*) options+=(--without check) ;; esac
+    [ "${TELEMETRY_DEBUG_SOURCES:-0}" != 1 ] || options+=(--define "_debugsource_packages 1")
     rpm -q --quiet rpm 2>/dev/null || options+=(--nodeps)
     # rpm's find-debuginfo, which makes the -debuginfo package, strips with elfutils' eu-strip; and
     # is part of debugedit from rpm 4.19 on.
