@@ -30,12 +30,13 @@ if(TELEMETRY_WERROR)
 endif()
 
 # Paths recorded relative to the source and build folders, so that two builds anywhere are
-# identical; unless TELEMETRY_RELATIVE_PATHS is off, for a distribution's tools that rewrite the
-# build's own paths to where they put its debug sources (rpm's debugedit), which a relative path
-# leaves them no way to find. (Debian's flags map the build's path themselves.)
-set(TELEMETRY_PATH_OPTIONS "")
+# identical: those that the code holds (__FILE__, of the C++ library's checks) always; those of the
+# debug information unless TELEMETRY_RELATIVE_PATHS is off, for a distribution's tools that rewrite
+# the build's own paths to where they put its debug sources (rpm's debugedit), which a relative
+# path leaves them no way to find. (Debian's flags map the build's path themselves.)
+set(TELEMETRY_PATH_OPTIONS -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/= -fmacro-prefix-map=${PROJECT_BINARY_DIR}/=)
 if(TELEMETRY_RELATIVE_PATHS)
-  set(TELEMETRY_PATH_OPTIONS -ffile-prefix-map=${PROJECT_SOURCE_DIR}/= -ffile-prefix-map=${PROJECT_BINARY_DIR}/=)
+  list(APPEND TELEMETRY_PATH_OPTIONS -fdebug-prefix-map=${PROJECT_SOURCE_DIR}/= -fdebug-prefix-map=${PROJECT_BINARY_DIR}/=)
 endif()
 # No exceptions to escape, no type information to carry, frame pointers and unwind tables for the
 # stack dump, symbols so that its addresses resolve, a stack protector, and the machine's marks of

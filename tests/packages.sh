@@ -109,9 +109,20 @@ cross() {
     same "${deb##*/} is for" "$(dpkg-deb -f "$deb" Architecture)" "$arch"
   done
   tools "$work/out"
-  local triplet version
+  local triplet version module
   triplet=$(dpkg-architecture -a"$arch" -qDEB_HOST_GNU_TYPE 2>/dev/null)
   version=$(dpkg-parsechangelog -l "$source_dir/packaging/debian/changelog" -S Version)
+  # The Python module, built with this machine's interpreter and the other machine's headers: its
+  # extension is code of the other machine, as the C library is.
+  if [ -f "$work/out/python3-machineid_${version}_$arch.deb" ]; then
+    dpkg-deb -x "$work/out/python3-machineid_${version}_$arch.deb" "$work/python"
+    module=$(find "$work/python" -name '_machineid.abi3.so')
+    machine() { "$triplet-readelf" -h "$1" | grep -E '^ *(Class|Machine|Flags):'; }
+    same "python3-machineid: its extension is code of $arch, as the C library is" \
+      "$([ -n "$module" ] && machine "$module")" "$(machine "$(realpath "/usr/$triplet/lib/libc.so.6")")"
+  else
+    skip "python3-machineid for $arch ($(grep -m1 '^package: no python3-machineid' "$work/build.log" || echo 'not built'))"
+  fi
   for package in telemetry libmachineid1; do
     built_using "$work/out" "${package}_${version}_$arch.deb" "$package-dbgsym_${version}_$arch.deb" "$triplet"
   done
@@ -238,9 +249,10 @@ fi
 # (The BuildRequires as rpm reads them from the tarball: those of its source RPM.)
 hidden=()
 if command -v rpmbuild >/dev/null; then
-  rpmbuild -ts --nodeps --define "_topdir $work/source-rpm" "$tarball" >"$work/source-rpm.log" 2>&1
+  rpmbuild -ts --nodeps --without check --define "_topdir $work/source-rpm" "$tarball" >"$work/source-rpm.log" 2>&1
   build_requires=$(rpm -qp --requires "$work"/source-rpm/SRPMS/*.src.rpm 2>/dev/null)
-  for pair in "glibc-static:$(gcc -print-file-name=libc.a)" "libstdc++-static:$(g++ -print-file-name=libstdc++.a)"; do
+  for pair in "glibc-static:$(gcc -print-file-name=libc.a)" "libstdc++-static:$(g++ -print-file-name=libstdc++.a)" \
+    "gtest-devel:$(realpath /usr/lib/*/libgtest.a 2>/dev/null | head -1)"; do
     grep -qx "${pair%%:*}" <<<"$build_requires" || hidden+=("$(realpath "${pair#*:}")")
   done
 fi
@@ -271,6 +283,11 @@ else
 fi
 DEB_BUILD_OPTIONS=nocheck build_from_tarball "$from_tarball/packaging/package.sh" --rpms-only "$work/out-tarball" \
   >"$work/tarball.log" 2>&1 &
+# And as Fedora builds them, with the package of the debug sources.
+if command -v rpmbuild >/dev/null; then
+  TELEMETRY_DEBUG_SOURCES=1 DEB_BUILD_OPTIONS=nocheck "$from_tarball/packaging/package.sh" --rpms-only \
+    "$work/out-debug-sources" >"$work/debug-sources.log" 2>&1 &
+fi
 # shellcheck disable=SC2086 # no option is no word
 "$clone/packaging/package.sh" $rpms_only "$out" >"$work/clone.log" 2>&1 || { cat "$work/clone.log"; echo "no packages were built"; exit 1; }
 
@@ -414,6 +431,12 @@ fi
 same "the copyright file's form" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
   tar -xOf - ./usr/share/doc/telemetry/copyright | sed -n '1p;/^License: /p' | sort -u | tr '\n' '|')" \
   "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/|License: Expat|"
+# The years of the copyright, in the licence and in the copyright file, from the first release's to
+# the latest's, as NEWS dates them, and the authors whom AUTHORS names.
+years=$(sed -nE 's/^[0-9.]+ \(([0-9]{4})-[0-9]{2}-[0-9]{2}\)$/\1/p' "$source_dir/NEWS" | sort -u | sed -n '1p;$p' | uniq | paste -sd-)
+same "the copyright's years, in the licence and the copyright file, are those of the releases" \
+  "$(grep -c "^Copyright (c) $years The telemetry authors (AUTHORS)$" "$source_dir/LICENSE") $(grep -c \
+    "^Copyright: $years The telemetry authors (AUTHORS)$" "$source_dir/packaging/debian/copyright")" "1 1"
 same "the copyright file's terms are the licence's" "$(sed -n '/^License: Expat$/,$p' "$source_dir/packaging/debian/copyright" |
   sed '1,/^License: Expat$/d' | sed 's/^ //; s/^\.$//')" "$(sed -n '5,$p' "$source_dir/LICENSE")"
 same "the changelog's entry" "$(dpkg-deb --fsys-tarfile "$out/${debs[0]}" |
@@ -490,6 +513,38 @@ LIB/python3.N/site-packages/machineid/py.typed
     ok "rpm's own tools made telemetry-debuginfo"
   else
     skip "the -debuginfo RPM (find-debuginfo or elfutils' eu-strip is not installed)"
+  fi
+  # Built as Fedora builds, the debug sources package holds every file of ours that the code came
+  # from, and gdb lists the panic's source from it.
+  debugsource=$work/out-debug-sources/telemetry-debugsource-$version-1.$rpm_arch.rpm
+  if [ -f "$debugsource" ]; then
+    same "telemetry-debugsource: the sources of the command, the library and the Python module" \
+      "$(rpm -qpl "$debugsource" | sed -n 's|^/usr/src/debug/telemetry-[^/]*/||p' |
+        grep -xE 'telemetry/(telemetry|panic)\.cpp|machineid/machineid\.cpp|python/machineid/_machineid\.c')" \
+      "machineid/machineid.cpp
+python/machineid/_machineid.c
+telemetry/panic.cpp
+telemetry/telemetry.cpp"
+    if command -v gdb >/dev/null && command -v rpm2cpio >/dev/null; then
+      debug_root=$work/rpm-debug-root
+      mkdir -p "$debug_root"
+      for package in "$debugsource" "$work/out-debug-sources/telemetry-debuginfo-$version-1.$rpm_arch.rpm" \
+        "$work/out-debug-sources/telemetry-$version-1.$rpm_arch.rpm"; do
+        (cd "$debug_root" && rpm2cpio "$package" | cpio -idm --quiet)
+      done
+      listed=$(gdb -nx -batch -iex "set debug-file-directory $debug_root/usr/lib/debug" \
+        -iex "set substitute-path /usr/src/debug $debug_root/usr/src/debug" \
+        -ex 'list telemetry::panic' "$debug_root/usr/bin/telemetry" 2>&1)
+      case $listed in *'void panic(std::string_view text)'*) ok "gdb lists the panic from the debug sources package" ;;
+        *) wrong "gdb did not list the panic from the debug sources package:"$'\n'"$listed" ;;
+      esac
+    else
+      skip "gdb listing the panic from the debug sources package (gdb or rpm2cpio is not installed)"
+    fi
+  elif [ ! -f "$work/out-debug-sources/${rpms[0]}" ]; then
+    wrong "the RPMs with a debug sources package were not built: $(tail -3 "$work/debug-sources.log")"
+  else
+    skip "the debug sources RPM (this rpm makes no debugsource package)"
   fi
   if command -v rpmlint >/dev/null; then
     # What one release's rpm or rpmlint says and another's does not, filtered here alone, as rpmlint
