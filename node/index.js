@@ -59,7 +59,8 @@ function load() {
     }
   }
   throw new Error(`machineid: no addon of this machine (${process.platform}, ${machine}) loads: ` +
-    `npm rebuild builds one, with a C compiler and the machineid library (libmachineid-dev)\n${failures.join('\n')}`);
+    'npm rebuild machineid builds one, with a C compiler and the machineid library (libmachineid-dev), once ' +
+    `npm 12 or later may run its install script (npm install-scripts approve machineid)\n${failures.join('\n')}`);
 }
 const addon = load();
 

@@ -6,8 +6,9 @@
 # time inside. The same source gives the same bytes, wherever and whenever the tarball is made.
 #
 # The source's files are those that git tracks, in a clone. Outside one (an unpacked tarball, say)
-# they are all the files of the folder but the output folder, every build folder (any that holds a
-# CMakeCache.txt, and BUILD when it is given) and .git. A clone that another user owns is read all
+# they are all the files of the folder but the output folder, every build folder (build/, the
+# Makefile's, any that holds a CMakeCache.txt, and BUILD when it is given), what pip's build of the Python module leaves in
+# python/ (build/ and machineid.egg-info/), Python's byte code and .git. A clone that another user owns is read all
 # the same (git's safe.directory, for this one command): its files are the same source whoever owns
 # them. Where git still cannot read the clone, the script says so and stops: it never takes another
 # list silently.
@@ -33,7 +34,7 @@ if [ -e "$top/.git" ]; then
   list() { git -C "$top" ls-files -z --cached | (cd "$top" && while IFS= read -r -d '' f; do
     [ -e "$f" ] || [ -L "$f" ] && printf '%s\0' "$f"; done); }
 else
-  prune=(-path ./.git -o -path "./${out#"$top"/}")
+  prune=(-path ./.git -o -path "./${out#"$top"/}" -o -path ./build -o -path ./python/build -o -path ./python/machineid.egg-info -o -name __pycache__)
   if [ -n "$build" ]; then
     build=$(mkdir -p "$build" && cd "$build" && pwd)
     case $build in "$top"/*) prune+=(-o -path "./${build#"$top"/}") ;; esac

@@ -26,7 +26,8 @@ test('the module, its ES module and its types give the same names', async () => 
   const names = Object.keys(machineid).sort();
   assert.deepEqual(names, calls.flatMap((c) => [c, `${c}Sync`]).concat(['libraryVersion', 'version']).sort());
   const esm = await import(path.join(modulePath, 'index.mjs'));
-  assert.deepEqual(Object.keys(esm).filter((n) => n !== 'default').sort(), names);
+  // (From Node.js 23 on, a CommonJS module's namespace also names the whole as 'module.exports'.)
+  assert.deepEqual(Object.keys(esm).filter((n) => n !== 'default' && n !== 'module.exports').sort(), names);
   assert.equal(esm.default, machineid);
   const declared = [...fs.readFileSync(path.join(modulePath, 'index.d.ts'), 'utf8')
     .matchAll(/^export (?:function|const) (\w+)/gm)].map((m) => m[1]).sort();
