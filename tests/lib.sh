@@ -10,11 +10,19 @@ failed=0
 ok() { echo "ok: $*"; }
 wrong() { echo "WRONG: $*"; failed=1; }
 skip() { echo "skipped: $*"; }
+# python_advice PYTHON DEBIAN_PACKAGE PIP_PACKAGE: how PYTHON gets a module it lacks: Debian's package
+# for the system's own interpreter, pip for a virtual environment or an interpreter of one's own.
+python_advice() {
+  if "$1" -c 'import sys; exit(sys.prefix != "/usr")' 2>/dev/null; then echo "apt-get install $2"; else
+    echo "$1 -m pip install $3"
+  fi
+}
+
 # has_pytest PYTHON: whether PYTHON imports pytest, which the Python module's tests need; says so where
 # it does not (an interpreter of the user's own, ahead of the system's on PATH, may have none).
 has_pytest() {
   "$1" -c 'import pytest' 2>/dev/null && return
-  skip "$1: needs pytest (apt-get install python3-pytest)"
+  skip "$1: needs pytest ($(python_advice "$1" python3-pytest pytest))"
   return 1
 }
 

@@ -64,7 +64,8 @@ namespace random_source {
 std::atomic<size_t> most{0};  // 0: as many as asked
 std::atomic<int> calls{0};
 }  // namespace random_source
-extern "C" ssize_t getrandom(void* data, size_t size, unsigned int flags) noexcept {
+// (Declared as the C library declares it, without noexcept: it is a point of cancellation.)
+extern "C" ssize_t getrandom(void* data, size_t size, unsigned int flags) {
   const size_t most = random_source::most.load();
   if (most != 0) {
     if (random_source::calls.fetch_add(1) >= 64) {
@@ -259,6 +260,15 @@ constexpr const char* kAppId = testing_cases::kAppId.data();
 constexpr std::array<std::uint8_t, 16> kAppIdBytes = {0x8e, 0x5c, 0x8f, 0x2a, 0x7e, 0x0d, 0x4c, 0x42,
                                                       0xa1, 0xc2, 0xb3, 0xd4, 0xe5, 0xf6, 0x07, 0x18};
 
+// A call's structure as an earlier call left it, which the next call must tell afresh: its file
+// and its text are what that one found, or NULL and empty.
+machineid_call earlier_call() {
+  machineid_call call{};
+  call.path = "/an/earlier/file";
+  std::strcpy(call.failure, "what an earlier call said");
+  return call;
+}
+
 // The checked identifier, or its error number.
 std::string checked_id_or_error(const machineid::Id128& id) {
   return id.error ? "error " + std::to_string(id.error.value()) : id.hex();
@@ -439,10 +449,10 @@ std::vector<std::string> checked_and_app_specific(const char* app_id) {
                              app_bytes_returned == 0 ? machineid::Id128{std::to_array(app_bytes), {}}.hex() : "",
                              checked_id_or_error(app) + (forms_agree ? "" : " (the forms differ)")});
   // The forms of 1.7, which tell the failure's file and text apart.
-  machineid_call call{};
+  machineid_call call = earlier_call();
   unsigned char called[16];
   const int call_returned = machineid_call_id128(&call, called);
-  machineid_call app_call{};
+  machineid_call app_call = earlier_call();
   unsigned char app_called[16];
   const int app_call_returned = machineid_call_app_specific_id128(&app_call, kAppIdBytes.data(), app_called);
   texts.insert(
@@ -685,6 +695,7 @@ TEST_F(LibraryTest, EveryCallRefusesANullWhereTheHeaderSaysSo) {
       said(name, returned);
       texts.push_back(std::string(name) + " tells: " + (call.path == nullptr ? "(null)" : call.path) + ", " +
                       call.failure);
+      call = earlier_call();
     };
     for (const char* when : {"first", "kept"}) {
       texts.emplace_back(when);

@@ -172,8 +172,9 @@ check_self_test() {
 
 below_a_mount() {
   local e2e=$1 exe=$2 refused status
-  # (A process of more than one thread may not enter a user namespace.)
-  if grep -q __tsan_init "$e2e"; then
+  # (A process of more than one thread may not enter a user namespace. The tests' own code names
+  # the sanitizer's entry, as text, to tell a sanitized command: its symbol is what counts.)
+  if nm "$e2e" 2>/dev/null | grep -qE ' [TtWw] __tsan_init$'; then
     skip "the tests are built with ThreadSanitizer, whose thread of its own keeps them from a user namespace"
     exit 77
   fi

@@ -15,6 +15,7 @@ if [ "$1" = missing ]; then
   exit 77
 fi
 built_with=$1 package=$2 counted=$3
+work=$(scratch python)
 # The interpreter's own minor version, and each later python3.N beside it.
 minor() { "$1" -c 'import sys; print(sys.version_info[1])' 2>/dev/null; }
 first=$(minor "$built_with")
@@ -27,13 +28,21 @@ done
 ran=0
 for python in "${pythons[@]}"; do
   has_pytest "$python" || continue
+  # pytest's own skips, each said as the other tests say theirs.
   if PYTHONPATH=$package PYTHONDONTWRITEBYTECODE=1 "$python" -m pytest -q -rs -p no:cacheprovider \
-      "$(dirname "$0")/../python/tests"; then
+      "$(dirname "$0")/../python/tests" >"$work/pytest.log" 2>&1; then
     ok "the Python module under $python"
     ran=$((ran + 1))
   else
     wrong "the Python module under $python"
   fi
+  cat "$work/pytest.log"
+  # (The count of references is run below, under the debug interpreter, and the library on musl by
+  # the test of its own.)
+  sed -n "s|^SKIPPED \[[0-9]*\] [^ ]*: |skipped: $python: |p" "$work/pytest.log" |
+    grep -v -e ": needs Python's debug interpreter" -e MACHINEID_MUSL_PROBE | sort -u
+  "$python" -c 'import systemd.id128' 2>/dev/null ||
+    skip "$python: the comparisons with python3-systemd ($(python_advice "$python" python3-systemd systemd-python))"
   debug=$(dirname "$python")/$(basename "$(realpath "$python")")-dbg
   if [ ! -x "$debug" ]; then
     skip "the count of references, under $(basename "$debug") (apt-get install python3-dbg)"

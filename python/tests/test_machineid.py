@@ -30,6 +30,12 @@ NOBODY = 65534
 BOOT_ID_PATH = "/proc/sys/kernel/random/boot_id"
 
 
+def advice(debian, pip):
+    """How this interpreter gets a module that it lacks: Debian's package for the system's own, pip
+    for a virtual environment or an interpreter of one's own."""
+    return f"apt-get install {debian}" if sys.prefix == "/usr" else f"{sys.executable} -m pip install {pip}"
+
+
 # The tables of tests/identifier_cases.h, read from the header itself.
 def c_string(literal):
     """The bytes of a C string literal, quotes and all."""
@@ -149,7 +155,7 @@ def test_every_call_has_the_signature_that_inspect_and_help_read():
 def test_names_and_types_are_the_stubs_as_mypy_reads_them():
     """The stubs against the module (mypy's stubtest), and a program that uses every name, under
     mypy --strict: __version__ and library_version are the module's to export."""
-    pytest.importorskip("mypy", reason="needs mypy (apt-get install python3-mypy)")
+    pytest.importorskip("mypy", reason=f"needs mypy ({advice('python3-mypy', 'mypy')})")
     package = str(pathlib.Path(machineid.__file__).parent.parent)
     environment = dict(os.environ, PYTHONPATH=package, MYPYPATH=package)
     for command in ([sys.executable, "-m", "mypy.stubtest", "machineid"],
@@ -216,6 +222,31 @@ def test_no_call_keeps_or_drops_a_reference():
             answer(call)
         grown = sys.gettotalrefcount() - before
         assert abs(grown) < 100, (call, grown)
+
+
+@pytest.mark.skipif(not hasattr(sys, "gettotalrefcount"),
+                    reason="needs Python's debug interpreter, which counts references (apt-get install python3-dbg)")
+def test_no_failure_keeps_or_drops_a_reference(tree):
+    """The same of each call's OSError, in a tree where neither file of the machine's identifier is:
+    the exception that a failure raises is the interpreter's to release."""
+    path = runner()
+    put(tree, "var/lib/dbus/machine-id", None)
+    put(tree, "etc/machine-id", None)
+    (tree / "count.py").write_text(textwrap.dedent(f"""
+        import sys, uuid
+        import machineid
+        app_id = uuid.UUID("{APP_ID}")
+        for call in (machineid.machine_id, lambda: machineid.app_specific(app_id), machineid.get):
+            for round in range(2):
+                before = sys.gettotalrefcount()
+                for _ in range(1000):
+                    try:
+                        call()
+                    except FileNotFoundError:
+                        pass
+            print(abs(sys.gettotalrefcount() - before) < 100)
+    """))
+    assert in_tree(path, tree, "/count.py").split() == ["True"] * 3
 
 
 def answer_of(call):
@@ -459,9 +490,18 @@ def test_ctrl_c_ends_a_call_that_waits_or_reads_long(tree):
         import os, signal, sys, threading, time
         import machineid
 
+        # The process's mappings but the threads' stacks (each just above a guard page that may not
+        # be touched), which come and go as the threads' own ends are scheduled.
         def room():
+            total, guard_end = 0, None
             with open("/proc/self/maps") as maps:
-                return sum(int(b, 16) - int(a, 16) for a, b in (line.split()[0].split("-") for line in maps))
+                for line in maps:
+                    span, permissions = line.split()[:2]
+                    start, end = (int(bound, 16) for bound in span.split("-"))
+                    if not (start == guard_end and permissions.startswith("rw")):
+                        total += end - start
+                    guard_end = end if permissions.startswith("---") and end - start <= 1 << 16 else None
+            return total
 
         def interrupt_soon():
             main = threading.main_thread().ident
