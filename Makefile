@@ -29,6 +29,10 @@ q = '$(subst ','\'',$(1))'
 # The developers' targets (every one below `package`) treat a compiler warning as an error and need
 # the tests' GoogleTest; a user's build does neither.
 DEVELOPER := -DTELEMETRY_WERROR=ON -DTELEMETRY_TESTS=ON
+# $(call writable,DIR): fails, in one line, where DIR, or the first folder on its way that exists, is
+# not this user's to write, as in a tree of another user's: a folder of one's own takes the builds.
+writable = @dir=$(call q,$(1)); while [ ! -e "$$dir" ]; do dir=$$(dirname "$$dir"); done; [ -w "$$dir" ] || \
+  { echo "make: $$dir is not yours to write: give the builds a folder of your own, as in $(strip make $(MAKECMDGOALS)) BUILD=~/telemetry-build" >&2; exit 1; }
 # The one clang whose fuzzer, formatter and static checks every supported release has.
 CLANG_VERSION := 19
 
@@ -44,6 +48,7 @@ release install: export PREFIX := $(PREFIX)
 
 # The executable as it ships, and the library, shared and static, for PREFIX.
 release:
+	$(call writable,$(RELEASE))
 	packaging/install.sh check PREFIX "$$PREFIX"
 	cmake -S . -B $(call q,$(RELEASE)) -DCMAKE_BUILD_TYPE=Release -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DCMAKE_INSTALL_PREFIX="$$PREFIX"
 	cmake --build $(call q,$(RELEASE)) -j $(call q,$(JOBS))
@@ -69,11 +74,13 @@ uninstall:
 
 # The release tarball, $(BUILD)/dist/telemetry-VERSION.tar.gz: the same bytes wherever it is made.
 dist:
+	$(call writable,$(BUILD)/dist)
 	packaging/dist.sh $(call q,$(BUILD)/dist) $(call q,$(BUILD))
 
 # The npm package of the Node.js module, with an addon for each machine whose compiler is here, in
 # $(BUILD)/npm.
 node-package:
+	$(call writable,$(BUILD)/npm)
 	packaging/npm-pack.sh $(call q,$(BUILD)/npm)
 
 # The packages, built from the release tarball by the distributions' own tools: the Debian source
@@ -81,10 +88,12 @@ node-package:
 # debug packages of the first two), and the RPMs of the command and of the library, in
 # $(BUILD)/package.
 package:
+	$(call writable,$(BUILD)/package)
 	packaging/package.sh $(call q,$(BUILD)/package)
 
 # A debug build with the tests, whose end-to-end runs cover both its executable and the release one.
 testing: release
+	$(call writable,$(TESTING))
 	cmake -S . -B $(call q,$(TESTING)) -DCMAKE_BUILD_TYPE=Debug -DBUILD_SHARED_LIBS=ON $(DEVELOPER) -DTELEMETRY_RELEASE_DIR="$$(cd $(call q,$(RELEASE)) && pwd)"
 	cmake --build $(call q,$(TESTING)) -j $(call q,$(JOBS))
 

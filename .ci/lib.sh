@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: MIT
 # Sourced by CI's scripts and the Makefile: the machines of the command's own entry, from the one
 # table of them (cmake/machines.txt), the owners of a tree kept and put back, and the processor
-# time that a shell's `times` reported.
+# time that a shell's `times` reported, and the README's set-up lines.
 
 machine_table=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/cmake/machines.txt
 # The table's rows, "DEBIAN TRIPLET QEMU HEADER ..." one a line.
@@ -67,4 +67,15 @@ restore_owners() {
 cpu_seconds() {
   [ -f "$1" ] || { echo -; return; }
   tail -1 "$1" | awk '{ t = 0; for (i = 1; i <= 2; i++) { split($i, p, /[ms]/); t += p[1] * 60 + p[2] } printf "%.0f", t }'
+}
+
+# README: its set-up lines, one a line, as the packages of each, a tab, and the route that its
+# comment names ("" for the quick start's first line, which names none).
+readme_lines() {
+  awk '{ at = index($0, "apt-get install -y ") } at {
+    line = substr($0, at + 19); route = ""
+    if ((hash = index(line, "#")) > 0) { route = substr(line, hash + 1); line = substr(line, 1, hash - 1) }
+    gsub(/^ +| +$/, "", line); gsub(/^ +| +$/, "", route)
+    print line "\t" route
+  }' "$1"
 }

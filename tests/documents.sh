@@ -23,8 +23,11 @@ shift
 
 readme() {
   local top=$1 target page
-  [ -n "$(sed -n 's/.*apt-get install -y //p' "$top/README.md")" ] || { wrong "the README has no set-up line"; return; }
-  grep -qF "sed -n 's/.*apt-get install -y //p' \"\$top/README.md\"" "$top/.ci/install" ||
+  # shellcheck source=.ci/lib.sh
+  . "$top/.ci/lib.sh"
+  [ -n "$(readme_lines "$top/README.md")" ] || { wrong "the README has no set-up line"; return; }
+  # shellcheck disable=SC2016 # the text of the call, as .ci/install writes it
+  grep -qF 'readme_lines "$top/README.md"' "$top/.ci/install" ||
     wrong "CI does not install the packages of the README's set-up lines"
   while read -r target; do
     grep -q "^$target:" "$top/Makefile" || wrong "the README's make $target is no target of the Makefile"

@@ -27,6 +27,9 @@
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
+# The builds that run in the background end before the scratch folder goes, where a check fails
+# early too: else they write into it while it is removed, and it stays.
+trap 'wait; rm -rf -- "$scratch_top"' EXIT
 what=${1:-}
 shift
 work=$(scratch packages)
@@ -41,7 +44,8 @@ work=$(scratch packages)
 #     lintian does not know is an error in its overrides); and Debian 12's lintian, older than the
 #     Static-Built-Using field (which Debian 12's dpkg knows), calling it unknown where the command
 #     or the shared library holds libgcc's code, as on 32-bit ARM: in their packages, and in their
-#     debug packages, which can have no overrides;
+#     debug packages, which can have no overrides; and the note of Debian 13's lintian on, that the
+#     field is written XB-Static-Built-Using in debian/control, as docs/packaging.md says why;
 #   blhc --all: nothing, but that the links lack -fPIE -pie, which gcc makes by default on Debian
 #     (dpkg-buildflags adds no such flag), and which the command asks for as -static-pie (or cannot
 #     have, where the C library starts no static PIE).
@@ -56,7 +60,8 @@ tools() {
     grep -vE '^I: [a-z0-9.+-]+( source)?: unused-override [a-z0-9-]+( |$)' |
     grep -vxE 'N: [0-9]+ hints? overridden(; [0-9]+ unused overrides?)?' |
     grep -vxE 'P: telemetry source: redundant-(priority-optional|rules-requires-root-no)-field( \[debian/control:[0-9]+\])?' |
-    grep -vxE 'W: (telemetry|libmachineid1)(-dbgsym)?: unknown-field Static-Built-Using')
+    grep -vxE 'W: (telemetry|libmachineid1)(-dbgsym)?: unknown-field Static-Built-Using' |
+    grep -vxE 'I: telemetry source: adopted-extended-field \(in section for (telemetry|libmachineid1)\) XB-Static-Built-Using \[debian/control:[0-9]+\]')
   if [ -z "$unexplained" ]; then
     ok "lintian --pedantic -E -I --display-experimental: nothing but the overrides$([ -n "$said" ] && printf ', of:\n%s' "$said")"
   else
@@ -195,6 +200,14 @@ done
 outside=$work/outside/telemetry-$version
 mkdir -p "$work/outside"
 tar -xzf "$tarball" -C "$work/outside"
+# What the README's routes leave in the tree: make package's folder, and pip's build of the module
+# and Python's byte code.
+mkdir -p "$outside/build/package/telemetry-$version" "$outside/python/build/lib/machineid" \
+  "$outside/python/machineid.egg-info" "$outside/python/machineid/__pycache__"
+touch "$outside/build/package/telemetry-$version/telemetry.spec" "$outside/python/build/lib/machineid/__init__.py" \
+  "$outside/python/machineid.egg-info/PKG-INFO" "$outside/python/machineid/__pycache__/__init__.cpython-3.pyc"
+same "the release tarball outside git, as the package build makes it, after make package and pip install ./python" \
+  "$(PATH=$work/no-git-bin:$PATH "$outside/packaging/dist.sh" "$work/dist-outside" | xargs cmp -s "$tarball" && echo same)" same
 mkdir -p "$outside/out/dist" "$outside/elsewhere-built"
 echo stale >"$outside/out/leftover.o"
 touch "$outside/elsewhere-built/CMakeCache.txt" "$outside/out/dist/telemetry-$version.tar.gz"
@@ -388,7 +401,8 @@ usr/share/man/man3/machineid.3.gz"
 # as ">= 3~", by release.)
 same "python3-machineid: fields" "$(field "${debs[5]}" Section),$(field "${debs[5]}" Depends | tr ',' '\n' |
   sed 's/^ //; s/^libc6 (.*/libc6/; s/^python3 (>= 3~)$/python3/' | sort -u | tr '\n' ' ')" "python,libc6 libmachineid1 (>= $version) python3 python3:any "
-same "python3-machineid: files" "$(contents "${debs[5]}")" "usr/lib/python3/dist-packages/machineid-$version.dist-info/METADATA
+# (dh_python3 of Debian 13 on adds the metadata's INSTALLER, which names Debian as the installer.)
+same "python3-machineid: files" "$(contents "${debs[5]}" | grep -vx "usr/lib/python3/dist-packages/machineid-$version.dist-info/INSTALLER")" "usr/lib/python3/dist-packages/machineid-$version.dist-info/METADATA
 usr/lib/python3/dist-packages/machineid/__init__.py
 usr/lib/python3/dist-packages/machineid/_machineid.abi3.so
 usr/lib/python3/dist-packages/machineid/_machineid.pyi
@@ -655,8 +669,12 @@ else
   bare=$project-from-source
   mkdir -p "$bare"
   echo '{"name": "app", "version": "1.0.0", "private": true}' >"$bare/package.json"
-  if (cd "$bare" && PKG_CONFIG_PATH=$library/usr/lib/$multiarch/pkgconfig HOME=$bare npm install --offline --no-audit \
-    --no-fund "$work/npm-bare/machineid-$version.tgz") >"$work/npm-source.log" 2>&1; then
+  # (npm 12 and later run a dependency's install script only once the project allows it.)
+  if (cd "$bare" && export PKG_CONFIG_PATH=$library/usr/lib/$multiarch/pkgconfig HOME=$bare &&
+    npm install --offline --no-audit --no-fund "$work/npm-bare/machineid-$version.tgz" &&
+    if npm install-scripts --help >/dev/null 2>&1; then
+      npm install-scripts approve machineid && npm rebuild --offline machineid
+    fi) >"$work/npm-source.log" 2>&1; then
     same "npm install where no addon of the machine fits: it builds one from source, which answers" "$(cd "$bare" &&
       LD_LIBRARY_PATH=$library/usr/lib/$multiarch node -p 'require("machineid").libraryVersion' 2>&1)" "$version"
   else
