@@ -100,7 +100,7 @@ testing: release
 # Every test of the command's and the library's behaviour. CTest shows a test's output only when it
 # fails; the reasons for the skipped ones and its summary follow.
 test: testing
-	tests/run.sh $(call q,$(TESTING)) $(call q,$(JOBS)) --label-exclude packages
+	tests/run.sh $(call q,$(TESTING)) $(call q,$(JOBS)) --label-exclude packages $(if $(LABELS),--label-regex $(call q,$(LABELS)))
 
 # The packages, built by the distributions' own tools from the release tarball and checked.
 package-test: testing

@@ -305,11 +305,14 @@ mistakes() {
   [ $failed = 1 ] || ok "${#c_cases[@]} mistakes in C and ${#cxx_cases[@]} in C++ each draw a warning from ${compilers[*]}, with no option asked for, and none written rightly"
 }
 
-# The compilers of one language here: the build's, and every gcc and clang on the PATH, each once.
+# The compilers of one language here, each once: the build's, and the system's gcc and clang; with
+# TELEMETRY_EVERY_COMPILER=1 (as CI runs the suite once on each release), every versioned gcc and
+# clang on the PATH too.
 compilers_of() {  # c|c++
   local candidates=() name resolved seen=" "
   if [ "$1" = c ]; then candidates=("${CC:-cc}" gcc clang); else candidates=("${CXX:-c++}" g++ clang++); fi
-  mapfile -t -O ${#candidates[@]} candidates < <(compgen -c | grep -E "^$([ "$1" = c ] && echo '(gcc|clang)' || echo '(g\+\+|clang\+\+)')-[0-9]+$" | sort -u)
+  [ "${TELEMETRY_EVERY_COMPILER:-0}" != 1 ] ||
+    mapfile -t -O ${#candidates[@]} candidates < <(compgen -c | grep -E "^$([ "$1" = c ] && echo '(gcc|clang)' || echo '(g\+\+|clang\+\+)')-[0-9]+$" | sort -u)
   for name in "${candidates[@]}"; do
     resolved=$(command -v "$name" 2>/dev/null) || continue
     resolved=$(readlink -f "$resolved")
