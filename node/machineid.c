@@ -12,6 +12,7 @@
 
 #include <errno.h>
 #include <stdbool.h>
+#include <stdatomic.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -32,6 +33,15 @@ typedef struct {
   napi_deferred deferred;
   napi_async_work work;
 } Call;
+
+/* The identities whose checked identifier the library keeps, as it does after the first success
+ * for the life of the process: a call of one of those reads no file, and makes no system call. */
+enum { MACHINE_KEPT = 1, BOOT_KEPT = 2 };
+static atomic_int kept;
+
+static int identity_of(Which which) {
+  return which == MACHINE || which == APP_SPECIFIC ? MACHINE_KEPT : which == BOOT || which == BOOT_APP_SPECIFIC ? BOOT_KEPT : 0;
+}
 
 /* The library's call, on whichever thread. */
 static void make(Call* c) {
@@ -55,6 +65,7 @@ static void make(Call* c) {
       c->error = machineid_call_get(&c->call, &c->lookup);
       break;
   }
+  if (c->error == 0) atomic_fetch_or(&kept, identity_of(c->which));
 }
 
 /* A thrown or pending exception of `kind` (napi_throw_type_error, napi_throw_range_error) with
@@ -213,8 +224,8 @@ static void execute(napi_env env, void* data) {
   make(data);
 }
 
-static void complete(napi_env env, napi_status status, void* data) {
-  Call* c = data;
+/* Settles the call's promise with what the library gave, on the event loop's thread. */
+static void settle(napi_env env, napi_status status, Call* c) {
   napi_value value = NULL;
   if (status == napi_ok && c->error == 0 && (value = result_of(env, c)) != NULL) {
     napi_resolve_deferred(env, c->deferred, value);
@@ -233,12 +244,18 @@ static void complete(napi_env env, napi_status status, void* data) {
     }
     napi_reject_deferred(env, c->deferred, error);
   }
+}
+
+static void complete(napi_env env, napi_status status, void* data) {
+  Call* c = data;
+  settle(env, status, c);
   napi_delete_async_work(env, c->work);
   release_call(c);
 }
 
 /* The Promise form: the call on the thread pool, resolved or rejected on the event loop's thread;
- * arguments that it refuses reject it at once, as Node.js's own promises do. */
+ * arguments that it refuses reject it at once, as Node.js's own promises do. Where the library
+ * keeps the identifier already, the call waits for nothing, and is made and settled at once. */
 static napi_value async_call(napi_env env, napi_callback_info info, Which which) {
   Call* c = new_call(env, which);
   if (c == NULL) return NULL;
@@ -250,6 +267,13 @@ static napi_value async_call(napi_env env, napi_callback_info info, Which which)
   }
   if (arguments_of(env, info, which, c) != 0) {
     if (napi_get_and_clear_last_exception(env, &refused) == napi_ok) napi_reject_deferred(env, c->deferred, refused);
+    release_call(c);
+    return promise;
+  }
+  const int identity = identity_of(which);
+  if (identity != 0 && (atomic_load(&kept) & identity) != 0) {
+    make(c);
+    settle(env, napi_ok, c);
     release_call(c);
     return promise;
   }

@@ -252,7 +252,11 @@ test('a call that waits on a FIFO leaves the event loop free, and ends when the 
   if (!runnerPath) return;
   const { top, root } = tree();
   try {
-    childProcess.execFileSync('mkfifo', ['-m', '666', path.join(root, 'etc/machine-id')]);
+    for (const fifo of ['etc/machine-id', 'var/lib/dbus/machine-id']) {
+      childProcess.execFileSync('mkfifo', ['-m', '666', path.join(root, fifo)]);
+    }
+    // Then, with the identifier kept and the thread pool's one thread held by get(), which waits on
+    // the D-Bus FIFO, a Promise of the kept identifier still settles: it waits for no thread.
     fs.writeFileSync(path.join(root, 'waits.js'), `
       const fs = require('node:fs');
       const machineid = require('/module');
@@ -261,11 +265,24 @@ test('a call that waits on a FIFO leaves the event loop free, and ends when the 
       machineid.machineId().then((id) => {
         clearInterval(timer);
         console.log(ticks.length > 5 ? 'the loop went on' : 'the loop stopped', id);
+        const held = machineid.get();
+        let waited = false;
+        const late = setTimeout(() => {
+          waited = true;
+          fs.writeFileSync('/var/lib/dbus/machine-id', 'late\\n');
+        }, 2000);
+        return machineid.machineId().then((again) => {
+          clearTimeout(late);
+          console.log(waited ? 'the kept identifier waited for the thread pool'
+            : again === id ? 'the kept identifier settled at once' : 'another identifier');
+          if (!waited) fs.writeFileSync('/var/lib/dbus/machine-id', 'held\\n');
+          return held;
+        }).then((bytes) => console.log(bytes.toString()));
       });
       setTimeout(() => fs.writeFileSync('/etc/machine-id', '${cases.constants.kIdFile.toString().trim()}\\n'), 200);
     `);
-    assert.equal(inTree(runnerPath, root, ['/usr/bin/node', '/waits.js']).trim(),
-      `the loop went on ${cases.constants.kId}`);
+    assert.equal(inTree(runnerPath, root, ['/usr/bin/env', 'UV_THREADPOOL_SIZE=1', '/usr/bin/node', '/waits.js']).trim(),
+      `the loop went on ${cases.constants.kId}\nthe kept identifier settled at once\nheld`);
   } finally {
     fs.rmSync(top, { recursive: true, force: true });
   }
