@@ -152,16 +152,16 @@ def test_every_call_has_the_signature_that_inspect_and_help_read():
         assert page.count(f"{name}({'app_id, /' if parameters else ''})") == 1 and "\n    --" not in page, page
 
 
-def test_names_and_types_are_the_stubs_as_mypy_reads_them():
+def test_names_and_types_are_the_stubs_as_mypy_reads_them(tmp_path):
     """The stubs against the module (mypy's stubtest), and a program that uses every name, under
-    mypy --strict: __version__ and library_version are the module's to export."""
+    mypy --strict: __version__ and library_version are the module's to export. mypy's cache goes to
+    a folder of the test's, not into the source tree."""
     pytest.importorskip("mypy", reason=f"needs mypy ({advice('python3-mypy', 'mypy')})")
     package = str(pathlib.Path(machineid.__file__).parent.parent)
-    environment = dict(os.environ, PYTHONPATH=package, MYPYPATH=package)
+    environment = dict(os.environ, PYTHONPATH=package, MYPYPATH=package, MYPY_CACHE_DIR=str(tmp_path / "cache"))
     for command in ([sys.executable, "-m", "mypy.stubtest", "machineid"],
-                    [sys.executable, "-m", "mypy", "--strict", "--no-incremental", "--cache-dir", os.devnull,
-                     str(HERE / "consumer.py")]):
-        run = subprocess.run(command, capture_output=True, text=True, env=environment, cwd=HERE)
+                    [sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(HERE / "consumer.py")]):
+        run = subprocess.run(command, capture_output=True, text=True, env=environment, cwd=tmp_path)
         assert run.returncode == 0, run.stdout + run.stderr
 
 
@@ -490,15 +490,16 @@ def test_ctrl_c_ends_a_call_that_waits_or_reads_long(tree):
         import os, signal, sys, threading, time
         import machineid
 
-        # The process's mappings but the threads' stacks (each just above a guard page that may not
-        # be touched), which come and go as the threads' own ends are scheduled.
+        # The memory that the process may use: its mappings but those that may not be touched (the
+        # rest of a thread's arena of the C library, reserved as it is made), and but the threads'
+        # stacks (each just above a guard page), which come and go as the threads' ends are scheduled.
         def room():
             total, guard_end = 0, None
             with open("/proc/self/maps") as maps:
                 for line in maps:
                     span, permissions = line.split()[:2]
                     start, end = (int(bound, 16) for bound in span.split("-"))
-                    if not (start == guard_end and permissions.startswith("rw")):
+                    if not permissions.startswith("---") and not (start == guard_end and permissions.startswith("rw")):
                         total += end - start
                     guard_end = end if permissions.startswith("---") and end - start <= 1 << 16 else None
             return total
