@@ -14,6 +14,7 @@ import pydoc
 import re
 import shutil
 import signal
+import site
 import subprocess
 import sys
 import textwrap
@@ -158,7 +159,11 @@ def test_names_and_types_are_the_stubs_as_mypy_reads_them(tmp_path):
     a folder of the test's, not into the source tree."""
     pytest.importorskip("mypy", reason=f"needs mypy ({advice('python3-mypy', 'mypy')})")
     package = str(pathlib.Path(machineid.__file__).parent.parent)
-    environment = dict(os.environ, PYTHONPATH=package, MYPYPATH=package, MYPY_CACHE_DIR=str(tmp_path / "cache"))
+    environment = dict(os.environ, MYPY_CACHE_DIR=str(tmp_path / "cache"))
+    # A module installed where the interpreter looks is found there (its py.typed says it has types),
+    # and mypy refuses a site folder in MYPYPATH; one in a build tree is found through the paths.
+    if package not in [*site.getsitepackages(), site.getusersitepackages()]:
+        environment.update(PYTHONPATH=package, MYPYPATH=package)
     for command in ([sys.executable, "-m", "mypy.stubtest", "machineid"],
                     [sys.executable, "-m", "mypy", "--strict", "--no-incremental", str(HERE / "consumer.py")]):
         run = subprocess.run(command, capture_output=True, text=True, env=environment, cwd=tmp_path)
