@@ -511,7 +511,9 @@ def test_ctrl_c_ends_a_call_that_waits_or_reads_long(tree):
 
         def interrupt_soon():
             main = threading.main_thread().ident
-            threading.Timer(0.2, lambda: (said.append(time.monotonic()), signal.pthread_kill(main, signal.SIGINT))).start()
+            timer = threading.Timer(0.2, lambda: (said.append(time.monotonic()), signal.pthread_kill(main, signal.SIGINT)))
+            timer.start()
+            return timer
 
         sent = [0]
         def write_slowly():
@@ -534,7 +536,7 @@ def test_ctrl_c_ends_a_call_that_waits_or_reads_long(tree):
             writer = threading.Thread(target=write_slowly) if case == "reads long" else None
             if writer:
                 writer.start()
-            interrupt_soon()
+            interrupter = interrupt_soon()
             # A call that SIGINT does not end is told of, rather than waited for.
             watchdog = threading.Timer(10, lambda: (print(f"{case}: still waiting 10 s after SIGINT", flush=True), os._exit(0)))
             watchdog.start()
@@ -545,6 +547,11 @@ def test_ctrl_c_ends_a_call_that_waits_or_reads_long(tree):
                 late = time.monotonic() - said[0]
                 if writer:
                     writer.join()
+                # The helpers' threads end before the count, so that their stacks are the C library's
+                # to give the next case's threads again, not new ones mapped beside them.
+                watchdog.cancel()
+                watchdog.join()
+                interrupter.join()
                 results.append(f"{case}: KeyboardInterrupt")
                 results.append(f"{case}: {len(os.listdir('/proc/self/fd')) - descriptors} descriptors, "
                                f"{(room() - before) >> 20} MiB kept, {'the whole GiB read' if sent[0] >= 1 << 30 else 'ended'}")
