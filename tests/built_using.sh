@@ -18,7 +18,8 @@ if ! command -v dpkg-query >/dev/null; then
 fi
 work=$(scratch built-using)
 major=$("$cc" -dumpversion | cut -d. -f1)
-source_of() { dpkg-query -W -f '${source:Package} (= ${source:Version})' "$1" 2>/dev/null; }
+# (Where another machine's copy is installed too, as a cross build's, dpkg names both, at one version.)
+source_of() { dpkg-query -W -f '${source:Package} (= ${source:Version})\n' "$1" 2>/dev/null | sort -u | head -1; }
 glibc=$(source_of libc6-dev) libgcc=$(source_of "libgcc-$major-dev")
 if [ -z "$glibc" ] || [ -z "$libgcc" ]; then
   skip "needs libc6-dev and libgcc-$major-dev, which $cc links from"
