@@ -204,7 +204,7 @@ tar -xzf "$tarball" -C "$work/outside"
 # and Python's byte code.
 mkdir -p "$outside/build/package/telemetry-$version" "$outside/python/build/lib/machineid" \
   "$outside/python/machineid.egg-info" "$outside/python/machineid/__pycache__"
-touch "$outside/build/package/telemetry-$version/telemetry.spec" "$outside/python/build/lib/machineid/__init__.py" \
+touch "$outside/build/package/telemetry-$version/CMakeLists.txt" "$outside/python/build/lib/machineid/__init__.py" \
   "$outside/python/machineid.egg-info/PKG-INFO" "$outside/python/machineid/__pycache__/__init__.cpython-3.pyc"
 same "the release tarball outside git, as the package build makes it, after make package and pip install ./python" \
   "$(PATH=$work/no-git-bin:$PATH "$outside/packaging/dist.sh" "$work/dist-outside" | xargs cmp -s "$tarball" && echo same)" same
