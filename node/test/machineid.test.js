@@ -134,6 +134,19 @@ function tree() {
   return { top, root };
 }
 
+// BODY(runnerPath, root, top) in a tree of the test's own, which is removed after it; where no tree
+// can be had, the test has skipped, saying why.
+function inATree(t, body) {
+  const runnerPath = runner(t);
+  if (!runnerPath) return undefined;
+  const { top, root } = tree();
+  try {
+    return body(runnerPath, root, top);
+  } finally {
+    fs.rmSync(top, { recursive: true, force: true });
+  }
+}
+
 // `contents` at `where` in the tree: bytes, null for nothing, 'folder', or ['unreadable', bytes].
 function put(root, where, contents) {
   const file = path.join(root, where);
@@ -203,106 +216,80 @@ function probe(runnerPath, root, user, binds = []) {
 const forUser = (rows, user) => (user === undefined ? rows : rows.filter((row, i) => i < 2 || !Buffer.isBuffer(row)));
 for (const user of users()) {
   const who = user === undefined ? 'root' : `user ${user}`;
-  test(`each machine-ID file, as the C library and systemd-id128 judge it, as ${who}`, (t) => {
-    const runnerPath = runner(t);
-    if (!runnerPath) return;
+  test(`each machine-ID file, as the C library and systemd-id128 judge it, as ${who}`, (t) => inATree(t, (runnerPath, root) => {
     if (!process.env.MACHINEID_PROBE) return t.skip('no probe of the C library (MACHINEID_PROBE) was given');
-    const { top, root } = tree();
-    try {
-      const files = forUser(cases.machineFiles.map((row) => row[0]), user);
-      files.push(null, 'folder', ['unreadable', cases.constants.kIdFile]);
-      for (const contents of files) {
-        put(root, 'etc/machine-id', contents);
-        const { got, c } = probe(runnerPath, root, user);
-        compare(got, c, ['machine', 'app', 'get']);
-        for (const [name, args] of [['machine', ['machine-id']], ['app', ['machine-id', `--app-specific=${APP_ID}`]]]) {
-          const theirs = peer(runnerPath, root, user, args, []);
-          if (theirs === undefined) continue;
-          // Where systemd-id128 reads a machine identifier, so does the module, and the same.
-          if (theirs !== null) assert.equal(got[name].value, theirs, `${name} of ${JSON.stringify(String(contents))}`);
-        }
+    const files = forUser(cases.machineFiles.map((row) => row[0]), user);
+    files.push(null, 'folder', ['unreadable', cases.constants.kIdFile]);
+    for (const contents of files) {
+      put(root, 'etc/machine-id', contents);
+      const { got, c } = probe(runnerPath, root, user);
+      compare(got, c, ['machine', 'app', 'get']);
+      for (const [name, args] of [['machine', ['machine-id']], ['app', ['machine-id', `--app-specific=${APP_ID}`]]]) {
+        const theirs = peer(runnerPath, root, user, args, []);
+        if (theirs === undefined) continue;
+        // Where systemd-id128 reads a machine identifier, so does the module, and the same.
+        if (theirs !== null) assert.equal(got[name].value, theirs, `${name} of ${JSON.stringify(String(contents))}`);
       }
-    } finally {
-      fs.rmSync(top, { recursive: true, force: true });
     }
-  });
+    return undefined;
+  }));
 
-  test(`each boot-ID file, as the C library and systemd-id128 judge it, as ${who}`, (t) => {
-    const runnerPath = runner(t);
-    if (!runnerPath) return;
+  test(`each boot-ID file, as the C library and systemd-id128 judge it, as ${who}`, (t) => inATree(t, (runnerPath, root, top) => {
     if (!process.env.MACHINEID_PROBE) return t.skip('no probe of the C library (MACHINEID_PROBE) was given');
-    const { top, root } = tree();
-    try {
-      for (const contents of forUser(cases.bootFiles.map((row) => row[0]), user)) {
-        fs.writeFileSync(path.join(top, 'boot_id'), contents, { mode: 0o644 });
-        const binds = [[path.join(top, 'boot_id'), 'proc/sys/kernel/random/boot_id']];
-        const { got, c } = probe(runnerPath, root, user, binds);
-        compare(got, c, ['boot', 'boot_app']);
-        const theirs = peer(runnerPath, root, user, ['boot-id'], binds);
-        if (theirs && got.boot.value !== undefined) assert.equal(got.boot.value, theirs);
-      }
-    } finally {
-      fs.rmSync(top, { recursive: true, force: true });
+    for (const contents of forUser(cases.bootFiles.map((row) => row[0]), user)) {
+      fs.writeFileSync(path.join(top, 'boot_id'), contents, { mode: 0o644 });
+      const binds = [[path.join(top, 'boot_id'), 'proc/sys/kernel/random/boot_id']];
+      const { got, c } = probe(runnerPath, root, user, binds);
+      compare(got, c, ['boot', 'boot_app']);
+      const theirs = peer(runnerPath, root, user, ['boot-id'], binds);
+      if (theirs && got.boot.value !== undefined) assert.equal(got.boot.value, theirs);
     }
-  });
+    return undefined;
+  }));
 }
 
-test('a call that waits on a FIFO leaves the event loop free, and ends when the FIFO is written', (t) => {
-  const runnerPath = runner(t);
-  if (!runnerPath) return;
-  const { top, root } = tree();
-  try {
-    for (const fifo of ['etc/machine-id', 'var/lib/dbus/machine-id']) {
-      childProcess.execFileSync('mkfifo', ['-m', '666', path.join(root, fifo)]);
-    }
-    // Then, with the identifier kept and the thread pool's one thread held by get(), which waits on
-    // the D-Bus FIFO, a Promise of the kept identifier still settles: it waits for no thread.
-    fs.writeFileSync(path.join(root, 'waits.js'), `
-      const fs = require('node:fs');
-      const machineid = require('/module');
-      const ticks = [];
-      const timer = setInterval(() => ticks.push(1), 10);
-      machineid.machineId().then((id) => {
-        clearInterval(timer);
-        console.log(ticks.length > 5 ? 'the loop went on' : 'the loop stopped', id);
-        const held = machineid.get();
-        let waited = false;
-        const late = setTimeout(() => {
-          waited = true;
-          fs.writeFileSync('/var/lib/dbus/machine-id', 'late\\n');
-        }, 2000);
-        return machineid.machineId().then((again) => {
-          clearTimeout(late);
-          console.log(waited ? 'the kept identifier waited for the thread pool'
-            : again === id ? 'the kept identifier settled at once' : 'another identifier');
-          if (!waited) fs.writeFileSync('/var/lib/dbus/machine-id', 'held\\n');
-          return held;
-        }).then((bytes) => console.log(bytes.toString()));
-      });
-      setTimeout(() => fs.writeFileSync('/etc/machine-id', '${cases.constants.kIdFile.toString().trim()}\\n'), 200);
-    `);
-    assert.equal(inTree(runnerPath, root, ['/usr/bin/env', 'UV_THREADPOOL_SIZE=1', '/usr/bin/node', '/waits.js']).trim(),
-      `the loop went on ${cases.constants.kId}\nthe kept identifier settled at once\nheld`);
-  } finally {
-    fs.rmSync(top, { recursive: true, force: true });
+test('a call that waits on a FIFO leaves the event loop free, and ends when the FIFO is written', (t) => inATree(t, (runnerPath, root) => {
+  for (const fifo of ['etc/machine-id', 'var/lib/dbus/machine-id']) {
+    childProcess.execFileSync('mkfifo', ['-m', '666', path.join(root, fifo)]);
   }
-});
+  // Then, with the identifier kept and the thread pool's one thread held by get(), which waits on
+  // the D-Bus FIFO, a Promise of the kept identifier still settles: it waits for no thread.
+  fs.writeFileSync(path.join(root, 'waits.js'), `
+    const fs = require('node:fs');
+    const machineid = require('/module');
+    const ticks = [];
+    const timer = setInterval(() => ticks.push(1), 10);
+    machineid.machineId().then((id) => {
+      clearInterval(timer);
+      console.log(ticks.length > 5 ? 'the loop went on' : 'the loop stopped', id);
+      const held = machineid.get();
+      let waited = false;
+      const late = setTimeout(() => {
+        waited = true;
+        fs.writeFileSync('/var/lib/dbus/machine-id', 'late\\n');
+      }, 2000);
+      return machineid.machineId().then((again) => {
+        clearTimeout(late);
+        console.log(waited ? 'the kept identifier waited for the thread pool'
+          : again === id ? 'the kept identifier settled at once' : 'another identifier');
+        if (!waited) fs.writeFileSync('/var/lib/dbus/machine-id', 'held\\n');
+        return held;
+      }).then((bytes) => console.log(bytes.toString()));
+    });
+    setTimeout(() => fs.writeFileSync('/etc/machine-id', '${cases.constants.kIdFile.toString().trim()}\\n'), 200);
+  `);
+  assert.equal(inTree(runnerPath, root, ['/usr/bin/env', 'UV_THREADPOOL_SIZE=1', '/usr/bin/node', '/waits.js']).trim(),
+    `the loop went on ${cases.constants.kId}\nthe kept identifier settled at once\nheld`);
+}));
 
-test('the README program prints the app-specific identifier', (t) => {
-  const runnerPath = runner(t);
-  if (!runnerPath) return;
+test('the README program prints the app-specific identifier', (t) => inATree(t, (runnerPath, root) => {
   const readme = fs.readFileSync(process.env.MACHINEID_README || path.join(__dirname, '..', '..', 'README.md'), 'utf8');
   const program = readme.match(/```js\n([\s\S]*?)```/);
   assert.ok(program, 'the README has a JavaScript program');
-  const { top, root } = tree();
-  try {
-    fs.mkdirSync(path.join(root, 'node_modules'));
-    fs.symlinkSync('/module', path.join(root, 'node_modules', 'machineid'));
-    fs.writeFileSync(path.join(root, 'readme.mjs'), program[1]);
-    put(root, 'etc/machine-id', cases.constants.kIdFile);
-    assert.equal(inTree(runnerPath, root, ['/usr/bin/node', '/readme.mjs']).split(/\s/)[0],
-      cases.constants.kAppOfId.toString());
-  } finally {
-    fs.rmSync(top, { recursive: true, force: true });
-  }
-});
+  fs.mkdirSync(path.join(root, 'node_modules'));
+  fs.symlinkSync('/module', path.join(root, 'node_modules', 'machineid'));
+  fs.writeFileSync(path.join(root, 'readme.mjs'), program[1]);
+  put(root, 'etc/machine-id', cases.constants.kIdFile);
+  assert.equal(inTree(runnerPath, root, ['/usr/bin/node', '/readme.mjs']).split(/\s/)[0],
+    cases.constants.kAppOfId.toString());
+}));
