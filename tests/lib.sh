@@ -10,6 +10,13 @@ failed=0
 ok() { echo "ok: $*"; }
 wrong() { echo "WRONG: $*"; failed=1; }
 skip() { echo "skipped: $*"; }
+# skip_unbuilt MODULE ARGUMENTS...: where the build left MODULE out ("missing REASON"), says why and
+# ends the script with the skip's status.
+skip_unbuilt() {
+  [ "${2:-}" = missing ] || return 0
+  skip "$1: ${3:-}"
+  exit 77
+}
 # python_advice PYTHON DEBIAN_PACKAGE PIP_PACKAGE: how PYTHON gets a module it lacks: Debian's package
 # for the system's own interpreter, pip for a virtual environment or an interpreter of one's own.
 python_advice() {

@@ -8,10 +8,7 @@
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
-if [ "$1" = missing ]; then
-  skip "the Node.js module: $2"
-  exit 77
-fi
+skip_unbuilt "the Node.js module" "$@"
 node=$1 module=$2 source_dir=$3
 report=$(MACHINEID_NODE_MODULE=$module MACHINEID_CASES=$source_dir/tests/identifier_cases.h \
   MACHINEID_README=$source_dir/README.md "$node" --test "$source_dir/node/test/machineid.test.js" 2>&1)

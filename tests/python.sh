@@ -10,10 +10,7 @@
 set -u
 # shellcheck source=tests/lib.sh
 . "$(dirname "$0")/lib.sh"
-if [ "$1" = missing ]; then
-  skip "the Python module: $2"
-  exit 77
-fi
+skip_unbuilt "the Python module" "$@"
 built_with=$1 package=$2 counted=$3
 work=$(scratch python)
 # The interpreter's own minor version, and each later python3.N beside it.
