@@ -119,51 +119,49 @@ static napi_value result_of(napi_env env, const Call* c) {
   return value;
 }
 
-/* Reads the arguments of `which` into `c`: an app ID where it takes one (a string of 32
- * hexadecimal digits or a UUID, in either case, or 16 bytes of a Buffer or any Uint8Array), and the
- * options ({format: "hex" or "uuid"}); 0, or -1 with TypeError or RangeError thrown. */
-static int arguments_of(napi_env env, napi_callback_info info, Which which, Call* c) {
-  napi_value given[2] = {NULL, NULL};
-  size_t count = 2;
-  if (napi_get_cb_info(env, info, &count, given, NULL, NULL) != napi_ok) return -1;
-  const int takes_app_id = which == APP_SPECIFIC || which == BOOT_APP_SPECIFIC;
-  napi_value app_id = takes_app_id ? given[0] : NULL;
-  napi_value options = takes_app_id ? given[1] : given[0];
+/* Reads an app ID into `c`: a string of 32 hexadecimal digits or a UUID, in either case, or 16 bytes
+ * of a Buffer or any Uint8Array; 0, or -1 with TypeError or RangeError thrown. */
+static int app_id_of(napi_env env, napi_value app_id, Call* c) {
   napi_valuetype type = napi_undefined;
-  if (takes_app_id) {
-    if (count < 1 || napi_typeof(env, app_id, &type) != napi_ok) type = napi_undefined;
-    bool is_array = false;
-    if (type == napi_string) {
-      char text[64];
-      size_t length = 0;
-      if (napi_get_value_string_utf8(env, app_id, text, sizeof text, &length) != napi_ok) return -1;
-      /* Longer than any identifier, or holding a NUL, which would end it for the C call. */
-      if (length >= sizeof text - 1 || strlen(text) != length || machineid_parse_id128(text, c->app_id) != 0) {
-        refuse(env, napi_throw_range_error, "appId is neither 32 hexadecimal digits nor a UUID");
-        return -1;
-      }
-    } else if (type == napi_object && napi_is_typedarray(env, app_id, &is_array) == napi_ok && is_array) {
-      napi_typedarray_type kind = napi_int8_array;
-      size_t length = 0;
-      void* data = NULL;
-      if (napi_get_typedarray_info(env, app_id, &kind, &length, &data, NULL, NULL) != napi_ok) return -1;
-      if (kind != napi_uint8_array) {
-        refuse(env, napi_throw_type_error, "appId is a string, a Buffer or a Uint8Array, not another typed array");
-        return -1;
-      }
-      if (length != 16) {
-        char message[96];
-        snprintf(message, sizeof message, "appId of bytes holds 16 of them, not %zu", length);
-        refuse(env, napi_throw_range_error, message);
-        return -1;
-      }
-      memcpy(c->app_id, data, 16);
-    } else {
-      refuse(env, napi_throw_type_error, "appId is a string of 32 hexadecimal digits or a UUID, a Buffer or a Uint8Array");
+  if (app_id == NULL || napi_typeof(env, app_id, &type) != napi_ok) type = napi_undefined;
+  bool is_array = false;
+  if (type == napi_string) {
+    char text[64];
+    size_t length = 0;
+    if (napi_get_value_string_utf8(env, app_id, text, sizeof text, &length) != napi_ok) return -1;
+    /* Longer than any identifier, or holding a NUL, which would end it for the C call. */
+    if (length >= sizeof text - 1 || strlen(text) != length || machineid_parse_id128(text, c->app_id) != 0) {
+      refuse(env, napi_throw_range_error, "appId is neither 32 hexadecimal digits nor a UUID");
       return -1;
     }
+    return 0;
   }
-  if (which == GET) return 0;
+  if (type == napi_object && napi_is_typedarray(env, app_id, &is_array) == napi_ok && is_array) {
+    napi_typedarray_type kind = napi_int8_array;
+    size_t length = 0;
+    void* data = NULL;
+    if (napi_get_typedarray_info(env, app_id, &kind, &length, &data, NULL, NULL) != napi_ok) return -1;
+    if (kind != napi_uint8_array) {
+      refuse(env, napi_throw_type_error, "appId is a string, a Buffer or a Uint8Array, not another typed array");
+      return -1;
+    }
+    if (length != 16) {
+      char message[96];
+      snprintf(message, sizeof message, "appId of bytes holds 16 of them, not %zu", length);
+      refuse(env, napi_throw_range_error, message);
+      return -1;
+    }
+    memcpy(c->app_id, data, 16);
+    return 0;
+  }
+  refuse(env, napi_throw_type_error, "appId is a string of 32 hexadecimal digits or a UUID, a Buffer or a Uint8Array");
+  return -1;
+}
+
+/* Reads the options ({format: "hex" or "uuid"}) into `c`; 0, or -1 with TypeError or RangeError
+ * thrown. */
+static int options_of(napi_env env, napi_value options, Call* c) {
+  napi_valuetype type = napi_undefined;
   if (options == NULL || napi_typeof(env, options, &type) != napi_ok || type == napi_undefined) return 0;
   if (type != napi_object) {
     refuse(env, napi_throw_type_error, "options is an object, such as {format: \"uuid\"}");
@@ -186,6 +184,18 @@ static int arguments_of(napi_env env, napi_callback_info info, Which which, Call
   }
   c->uuid = strcmp(text, "uuid") == 0;
   return 0;
+}
+
+/* Reads the arguments of `which` into `c`: an app ID where it takes one, then the options (get()
+ * takes neither); 0, or -1 with TypeError or RangeError thrown. */
+static int arguments_of(napi_env env, napi_callback_info info, Which which, Call* c) {
+  napi_value given[2] = {NULL, NULL};
+  size_t count = 2;
+  if (napi_get_cb_info(env, info, &count, given, NULL, NULL) != napi_ok) return -1;
+  const int takes_app_id = which == APP_SPECIFIC || which == BOOT_APP_SPECIFIC;
+  if (takes_app_id && app_id_of(env, count < 1 ? NULL : given[0], c) != 0) return -1;
+  if (which == GET) return 0;
+  return options_of(env, takes_app_id ? given[1] : given[0], c);
 }
 
 /* A new call of `which`, from the heap, for the thread pool to make; NULL with an error thrown. */
